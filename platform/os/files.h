@@ -1,0 +1,28 @@
+// File-system services.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/base/result.h"
+
+namespace kg::os {
+
+enum class EntryKind { directory, file, other };
+
+// The kind of the entry at `path`, following links (a link is judged by its target).
+Result<EntryKind> entry_kind(const std::string& path);
+
+// Creates the file empty, truncating an existing one, and closes it. Never follows a link at
+// the file's own name.
+Status create_empty_file(const std::string& path);
+
+Status remove_file(const std::string& path);
+
+// Bytes free on the volume that holds `path`, as many as the calling user may use.
+Result<std::uint64_t> free_space_for_caller(const std::string& path);
+
+Result<std::string> read_whole_file(const std::string& path);
+
+}  // namespace kg::os

@@ -1,0 +1,54 @@
+#include "platform/os/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace kg::os {
+namespace {
+
+class Registry : public ::testing::Test {
+ protected:
+  testing::TempDir config_;
+  testing::ScopedEnv env_;
+  void SetUp() override { env_.set("XDG_CONFIG_HOME", config_.str()); }
+};
+
+TEST_F(Registry, MissingKeyOrValueIsFileNotFound) {
+  auto missing = RegistryKey::open_current_user("Software\\Nobody", kKeyRead);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), kErrorFileNotFound);
+
+  const std::vector<std::uint8_t> data = {1, 2};
+  ASSERT_TRUE(set_registry_value("Software\\A\\B", "other", kRegBinary, data));
+  auto key = RegistryKey::open_current_user("Software\\A\\B", kKeyRead);
+  ASSERT_TRUE(key);
+  std::vector<std::uint8_t> buffer(16);
+  EXPECT_EQ(key->query_value("", buffer).status, kErrorFileNotFound);
+  EXPECT_FALSE(RegistryKey::open_current_user("Software\\..\\A", kKeyRead));
+}
+
+TEST_F(Registry, QueryReportsTypeAndSizeAndAsksForMoreRoom) {
+  std::vector<std::uint8_t> value(3000);
+  for (std::size_t i = 0; i < value.size(); ++i) value[i] = static_cast<std::uint8_t>(i);
+  ASSERT_TRUE(set_registry_value("Software\\KesselGrint\\KesselGrint", "", kRegSz, value));
+  auto key = RegistryKey::open_current_user("Software\\KesselGrint\\KesselGrint", kKeyRead);
+  ASSERT_TRUE(key);
+
+  std::vector<std::uint8_t> buffer(2048);
+  RegistryQuery small = key->query_value("", buffer);
+  EXPECT_EQ(small.status, kErrorMoreData);
+  EXPECT_EQ(small.size, 3000u);
+
+  buffer.resize(small.size);
+  RegistryQuery whole = key->query_value("", buffer);
+  EXPECT_EQ(whole.status, kErrorSuccess);
+  EXPECT_EQ(whole.type, kRegSz);
+  EXPECT_EQ(whole.size, 3000u);
+  EXPECT_EQ(buffer, value);
+}
+
+}  // namespace
+}  // namespace kg::os
