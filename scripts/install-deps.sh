@@ -8,9 +8,11 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   minisign openssl ca-certificates
   xvfb xauth xdotool x11-utils imagemagick
-  nodejs npm chromium
+  chromium
 )
 missing=()
+# Node.js with its npm may come from elsewhere than Debian; take Debian's only when none is there.
+command -v npm >/dev/null || packages+=(nodejs npm)
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done

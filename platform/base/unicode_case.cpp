@@ -8,8 +8,8 @@ namespace {
 
 template <class Map>
 std::string map_case(std::string_view utf8, Map map) {
-  icu::UnicodeString text =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
   map(text);
   std::string out;
   text.toUTF8String(out);

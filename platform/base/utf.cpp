@@ -11,28 +11,35 @@ std::size_t well_formed_length(std::string_view s, std::size_t& subpart) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   const unsigned char lead = byte(0);
   subpart = 1;
-  if (lead < 0x80) return 1;
+  if (lead < 0x80)
+    return 1;
   std::size_t length = 0;
   unsigned char low = 0x80, high = 0xBF;
   if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
+    if (lead == 0xE0)
+      low = 0xA0;
+    if (lead == 0xED)
+      high = 0x9F;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
+    if (lead == 0xF0)
+      low = 0x90;
+    if (lead == 0xF4)
+      high = 0x8F;
   } else {
     return 0;
   }
   for (std::size_t i = 1; i < length; ++i) {
-    if (i >= s.size()) return 0;
+    if (i >= s.size())
+      return 0;
     const unsigned char c = byte(i);
     const unsigned char lo = i == 1 ? low : 0x80;
     const unsigned char hi = i == 1 ? high : 0xBF;
-    if (c < lo || c > hi) return 0;
+    if (c < lo || c > hi)
+      return 0;
     subpart = i + 1;
   }
   return length;
@@ -62,7 +69,8 @@ bool is_valid_utf8(std::string_view text) {
   std::size_t subpart = 0;
   while (!text.empty()) {
     const std::size_t n = well_formed_length(text, subpart);
-    if (n == 0) return false;
+    if (n == 0)
+      return false;
     text.remove_prefix(n);
   }
   return true;

@@ -17,10 +17,14 @@ TEST(Utf8, ValidityAndLossyRepair) {
       {"plain", true, "plain"},
       {"\xC3\xA9t\xC3\xA9", true, "\xC3\xA9t\xC3\xA9"},
       {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},
-      {"a\xFF" "b", false, "a\xEF\xBF\xBD" "b"},
-      {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},             // overlong
+      {"a\xFF"
+       "b",
+       false,
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong
       {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-      {"\xE2\x82", false, "\xEF\xBF\xBD"},                          // truncated: one subpart
+      {"\xE2\x82", false, "\xEF\xBF\xBD"},                              // truncated: one subpart
       {"\xF4\x90\x80\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
   };
   for (const Case& c : cases) {
@@ -29,22 +33,26 @@ TEST(Utf8, ValidityAndLossyRepair) {
   }
 }
 
-std::string decode(std::vector<std::uint8_t> bytes) { return utf16le_to_utf8(bytes); }
+std::string decode(std::vector<std::uint8_t> bytes) {
+  return utf16le_to_utf8(bytes);
+}
 
 TEST(Utf16, DecodesLittleEndianWithReplacements) {
   EXPECT_EQ(decode({'D', 0, ':', 0, '\\', 0}), "D:\\");
   EXPECT_EQ(decode({0xE9, 0x00}), "\xC3\xA9");
   EXPECT_EQ(decode({0x3D, 0xD8, 0x00, 0xDE}), "\xF0\x9F\x98\x80");
-  EXPECT_EQ(decode({0x3D, 0xD8, 'a', 0}), "\xEF\xBF\xBD" "a");  // unpaired high surrogate
-  EXPECT_EQ(decode({0x00, 0xDE}), "\xEF\xBF\xBD");             // lone low surrogate
-  EXPECT_EQ(decode({'a', 0, 'b'}), "a");                        // odd last byte ignored
+  EXPECT_EQ(decode({0x3D, 0xD8, 'a', 0}),
+            "\xEF\xBF\xBD"
+            "a");                                   // unpaired high surrogate
+  EXPECT_EQ(decode({0x00, 0xDE}), "\xEF\xBF\xBD");  // lone low surrogate
+  EXPECT_EQ(decode({'a', 0, 'b'}), "a");            // odd last byte ignored
 }
 
 TEST(Utf16, EncodeRoundTrips) {
   const std::string text = "C:\\Users\\J\xC3\xB6rg\\\xF0\x9F\x98\x80";
   const std::string encoded = utf8_to_utf16le(text);
-  EXPECT_EQ(utf16le_to_utf8(std::span(reinterpret_cast<const std::uint8_t*>(encoded.data()),
-                                      encoded.size())),
+  EXPECT_EQ(utf16le_to_utf8(
+                std::span(reinterpret_cast<const std::uint8_t*>(encoded.data()), encoded.size())),
             text);
 }
 

@@ -17,7 +17,8 @@ TEST(PathText, Join) {
     std::string joined;
   };
   const std::vector<Case> cases = {
-      {"C:\\Users\\x\\AppData\\Local", "KesselGrint", W, "C:\\Users\\x\\AppData\\Local\\KesselGrint"},
+      {"C:\\Users\\x\\AppData\\Local", "KesselGrint", W,
+       "C:\\Users\\x\\AppData\\Local\\KesselGrint"},
       {"D:\\", "KesselGrint", W, "D:\\KesselGrint"},
       {"D:/Games/", "KesselGrint", W, "D:/Games/KesselGrint"},
       {"D:", "KesselGrint", W, "D:KesselGrint"},
@@ -26,7 +27,8 @@ TEST(PathText, Join) {
       {"/", "KesselGrint", P, "/KesselGrint"},
       {"a\\", "b", P, "a\\/b"},
   };
-  for (const Case& c : cases) EXPECT_EQ(join_path(c.base, c.component, c.style), c.joined);
+  for (const Case& c : cases)
+    EXPECT_EQ(join_path(c.base, c.component, c.style), c.joined);
 }
 
 TEST(PathText, ParentAndFileName) {

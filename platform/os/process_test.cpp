@@ -26,7 +26,9 @@ std::string wait_for_file(const fs::path& file) {
 
 TEST(Process, StartsWithArgumentsInItsWorkingFolder) {
   testing::TempDir dir;
-  const std::string script = dir.write("record.sh", "#!/bin/sh\nprintf '%s|%s|%s' \"$PWD\" \"$1\" \"$#\" > out.tmp && mv out.tmp out\n");
+  const std::string script = dir.write(
+      "record.sh",
+      "#!/bin/sh\nprintf '%s|%s|%s' \"$PWD\" \"$1\" \"$#\" > out.tmp && mv out.tmp out\n");
   fs::permissions(script, fs::perms::owner_all);
   const std::string work = dir.mkdir("work dir");
   ASSERT_TRUE(start_detached({.program = script, .arguments = {"a b;$(x)"}, .working_dir = work}));

@@ -32,7 +32,8 @@ TEST_F(Registry, MissingKeyOrValueIsFileNotFound) {
 
 TEST_F(Registry, QueryReportsTypeAndSizeAndAsksForMoreRoom) {
   std::vector<std::uint8_t> value(3000);
-  for (std::size_t i = 0; i < value.size(); ++i) value[i] = static_cast<std::uint8_t>(i);
+  for (std::size_t i = 0; i < value.size(); ++i)
+    value[i] = static_cast<std::uint8_t>(i);
   ASSERT_TRUE(set_registry_value("Software\\KesselGrint\\KesselGrint", "", kRegSz, value));
   auto key = RegistryKey::open_current_user("Software\\KesselGrint\\KesselGrint", kKeyRead);
   ASSERT_TRUE(key);

@@ -4,7 +4,8 @@ namespace kg::runtime {
 namespace {
 
 void drain(WorkQueue& queue) {
-  while (std::optional<Job> job = queue.pop()) (*job)();
+  while (std::optional<Job> job = queue.pop())
+    (*job)();
 }
 
 }  // namespace
@@ -19,9 +20,11 @@ Runtime::Runtime(std::size_t workers, std::size_t max_blocking) : max_blocking_(
 Runtime::~Runtime() {
   worker_queue_.close();
   blocking_queue_.close();
-  for (std::thread& t : workers_) t.join();
+  for (std::thread& t : workers_)
+    t.join();
   std::lock_guard lock(blocking_mutex_);
-  for (std::thread& t : blocking_threads_) t.join();
+  for (std::thread& t : blocking_threads_)
+    t.join();
 }
 
 void Runtime::spawn(Task<void> task) {
@@ -29,14 +32,18 @@ void Runtime::spawn(Task<void> task) {
   post_worker([handle] { handle.resume(); });
 }
 
-void Runtime::post_worker(Job job) { worker_queue_.push(std::move(job)); }
+void Runtime::post_worker(Job job) {
+  worker_queue_.push(std::move(job));
+}
 
 void Runtime::post_blocking(Job job) {
-  if (blocking_queue_.push(std::move(job))) return;
+  if (blocking_queue_.push(std::move(job)))
+    return;
   // No idle thread will take the job: start one more, up to the pool's limit; past it the job
   // waits for the next thread that comes free.
   std::lock_guard lock(blocking_mutex_);
-  if (blocking_threads_.size() >= max_blocking_) return;
+  if (blocking_threads_.size() >= max_blocking_)
+    return;
   blocking_threads_.emplace_back([this] { drain(blocking_queue_); });
 }
 

@@ -55,7 +55,8 @@ class Runtime {
         });
       }
       R await_resume() {
-        if constexpr (!std::is_void_v<R>) return std::move(*result);
+        if constexpr (!std::is_void_v<R>)
+          return std::move(*result);
       }
     };
     return Awaiter{*this, std::move(work), std::nullopt};

@@ -30,7 +30,8 @@ TEST(Runtime, SpawnedTaskAwaitsNestedTaskAndBlockingWork) {
   EXPECT_NE(finished.get(), std::this_thread::get_id());
 }
 
-Task<void> wait_for_gate(Runtime& runtime, std::shared_future<void> gate, std::promise<void>& done) {
+Task<void> wait_for_gate(Runtime& runtime, std::shared_future<void> gate,
+                         std::promise<void>& done) {
   co_await runtime.run_blocking([gate] { gate.wait(); });
   done.set_value();
 }

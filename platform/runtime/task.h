@@ -27,8 +27,10 @@ struct PromiseBase {
     bool await_ready() noexcept { return false; }
     std::coroutine_handle<> await_suspend(std::coroutine_handle<Promise> self) noexcept {
       PromiseBase& promise = self.promise();
-      if (promise.continuation) return promise.continuation;
-      if (promise.detached) self.destroy();
+      if (promise.continuation)
+        return promise.continuation;
+      if (promise.detached)
+        self.destroy();
       return std::noop_coroutine();
     }
     void await_resume() noexcept {}
@@ -55,7 +57,8 @@ class [[nodiscard]] Task {
   Task(Task&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
   Task& operator=(Task&&) = delete;
   ~Task() {
-    if (handle_) handle_.destroy();
+    if (handle_)
+      handle_.destroy();
   }
 
   bool await_ready() const noexcept { return false; }
@@ -85,7 +88,8 @@ class [[nodiscard]] Task<void> {
   Task(Task&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
   Task& operator=(Task&&) = delete;
   ~Task() {
-    if (handle_) handle_.destroy();
+    if (handle_)
+      handle_.destroy();
   }
 
   bool await_ready() const noexcept { return false; }

@@ -18,7 +18,8 @@ std::optional<Job> WorkQueue::pop() {
   ++waiting_;
   ready_.wait(lock, [&] { return closed_ || !jobs_.empty(); });
   --waiting_;
-  if (closed_) return std::nullopt;
+  if (closed_)
+    return std::nullopt;
   Job job = std::move(jobs_.front());
   jobs_.pop_front();
   return job;

@@ -13,10 +13,11 @@ std::string argument_error(const PageCall& call, std::string_view key, std::stri
 
 std::string float_text(double value) {
   char buffer[512];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                          std::chars_format::fixed);
+  const auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   std::string text(buffer, error == std::errc() ? end : buffer);
-  if (text.find_first_of(".ni") == std::string::npos) text += ".0";
+  if (text.find_first_of(".ni") == std::string::npos)
+    text += ".0";
   return text;
 }
 
@@ -29,7 +30,8 @@ Result<const nlohmann::json*> member(const PageCall& call, std::string_view key)
   }
   const nlohmann::json& arguments = std::get<nlohmann::json>(call.payload);
   if (arguments.is_object()) {
-    if (auto found = arguments.find(key); found != arguments.end()) return &*found;
+    if (auto found = arguments.find(key); found != arguments.end())
+      return &*found;
   }
   return fail(argument_error(
       call, key, "command " + call.command + " missing required key " + std::string(key)));
@@ -37,9 +39,9 @@ Result<const nlohmann::json*> member(const PageCall& call, std::string_view key)
 
 std::string mismatch(const PageCall& call, std::string_view key, const nlohmann::json& found,
                      std::string_view expected) {
-  return argument_error(call, key,
-                        "invalid type: " + describe_json_value(found) + ", expected " +
-                            std::string(expected));
+  return argument_error(
+      call, key,
+      "invalid type: " + describe_json_value(found) + ", expected " + std::string(expected));
 }
 
 }  // namespace
@@ -70,15 +72,19 @@ std::string describe_json_value(const nlohmann::json& value) {
 
 Result<std::string> string_argument(const PageCall& call, std::string_view key) {
   auto found = member(call, key);
-  if (!found) return fail(std::move(found).error());
-  if (!(*found)->is_string()) return fail(mismatch(call, key, **found, "a string"));
+  if (!found)
+    return fail(std::move(found).error());
+  if (!(*found)->is_string())
+    return fail(mismatch(call, key, **found, "a string"));
   return (*found)->get<std::string>();
 }
 
 Result<bool> bool_argument(const PageCall& call, std::string_view key) {
   auto found = member(call, key);
-  if (!found) return fail(std::move(found).error());
-  if (!(*found)->is_boolean()) return fail(mismatch(call, key, **found, "a boolean"));
+  if (!found)
+    return fail(std::move(found).error());
+  if (!(*found)->is_boolean())
+    return fail(mismatch(call, key, **found, "a boolean"));
   return (*found)->get<bool>();
 }
 

@@ -5,7 +5,9 @@ namespace kg::shell {
 Resolver::Resolver(runtime::MainThreadHook to_main_thread, Sink deliver)
     : to_main_thread_(std::move(to_main_thread)), deliver_(std::move(deliver)) {}
 
-void Resolver::resolve(std::string json) && { answer({true, std::move(json)}); }
+void Resolver::resolve(std::string json) && {
+  answer({true, std::move(json)});
+}
 
 void Resolver::reject(std::string_view message) && {
   answer({false, nlohmann::json(message).dump()});

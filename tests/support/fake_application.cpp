@@ -20,7 +20,8 @@ std::optional<std::string> FakeApplication::pick_folder_blocking(
     const shell::FolderDialogRequest& request) {
   std::lock_guard lock(mutex_);
   dialogs_.push_back(request);
-  if (dialog_answers_.empty()) return std::nullopt;
+  if (dialog_answers_.empty())
+    return std::nullopt;
   std::optional<std::string> answer = dialog_answers_.front();
   dialog_answers_.pop_front();
   return answer;
@@ -70,7 +71,8 @@ shell::PageCall CallProbe::make(FakeApplication& app, std::string name,
 }
 
 std::optional<shell::Answer> CallProbe::wait() {
-  if (future_.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return std::nullopt;
+  if (future_.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+    return std::nullopt;
   return future_.get();
 }
 

@@ -24,7 +24,8 @@ class FakeApplication : public shell::Application {
 
   void emit(std::string_view event, std::string payload_json) override;
   void request_exit(int code) override;
-  std::optional<std::string> pick_folder_blocking(const shell::FolderDialogRequest& request) override;
+  std::optional<std::string> pick_folder_blocking(
+      const shell::FolderDialogRequest& request) override;
   runtime::Runtime& runtime() override { return runtime_; }
 
   // The next folder dialog answers this (none: cancelled).

@@ -47,13 +47,15 @@ Status start_detached(const ProcessStart& start) {
   std::string program = start.program;
   if (program.find('/') == std::string::npos) {
     std::optional<std::string> found = find_program(program);
-    if (!found) return fail(std::string(kProgramNotFound));
+    if (!found)
+      return fail(std::string(kProgramNotFound));
     program = *found;
   }
   std::vector<char*> argv;
   argv.push_back(program.data());
   std::vector<std::string> arguments = start.arguments;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
+  for (std::string& argument : arguments)
+    argv.push_back(argument.data());
   argv.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
@@ -64,7 +66,8 @@ Status start_detached(const ProcessStart& start) {
   pid_t pid = 0;
   const int error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return fail(os_error_text(error));
+  if (error != 0)
+    return fail(os_error_text(error));
   std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
   return {};
 }

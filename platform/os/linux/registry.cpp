@@ -35,11 +35,13 @@ std::optional<fs::path> hive_folder() {
 // The key's folder; none for a name with an empty, "." or ".." part.
 std::optional<fs::path> key_folder(std::string_view subkey) {
   std::optional<fs::path> folder = hive_folder();
-  if (!folder) return std::nullopt;
+  if (!folder)
+    return std::nullopt;
   std::size_t start = 0;
   while (start <= subkey.size()) {
     std::size_t end = subkey.find('\\', start);
-    if (end == std::string_view::npos) end = subkey.size();
+    if (end == std::string_view::npos)
+      end = subkey.size();
     const std::string_view part = subkey.substr(start, end - start);
     if (part.empty() || part == "." || part == ".." || part.find('/') != std::string_view::npos) {
       return std::nullopt;
@@ -51,7 +53,8 @@ std::optional<fs::path> key_folder(std::string_view subkey) {
 }
 
 std::optional<std::string> value_file_name(std::string_view name) {
-  if (name.find('/') != std::string_view::npos) return std::nullopt;
+  if (name.find('/') != std::string_view::npos)
+    return std::nullopt;
   return "@" + std::string(name);
 }
 
@@ -61,7 +64,8 @@ Result<RegistryKey, long> RegistryKey::open_current_user(std::string_view subkey
                                                          std::uint32_t /*access*/) {
   std::optional<fs::path> folder = key_folder(subkey);
   std::error_code error;
-  if (!folder || !fs::is_directory(*folder, error)) return fail(kErrorFileNotFound);
+  if (!folder || !fs::is_directory(*folder, error))
+    return fail(kErrorFileNotFound);
   return RegistryKey(folder->string());
 }
 
@@ -71,11 +75,14 @@ RegistryKey::~RegistryKey() = default;
 RegistryQuery RegistryKey::query_value(std::string_view name,
                                        std::span<std::uint8_t> buffer) const {
   std::optional<std::string> file = value_file_name(name);
-  if (!file) return {.status = kErrorFileNotFound};
+  if (!file)
+    return {.status = kErrorFileNotFound};
   std::ifstream in(fs::path(location_) / *file, std::ios::binary);
-  if (!in) return {.status = kErrorFileNotFound};
+  if (!in)
+    return {.status = kErrorFileNotFound};
   const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (content.size() < 4) return {.status = kErrorFileNotFound};
+  if (content.size() < 4)
+    return {.status = kErrorFileNotFound};
   RegistryQuery answer;
   for (int i = 3; i >= 0; --i) {
     answer.type = (answer.type << 8) | static_cast<unsigned char>(content[i]);
@@ -93,20 +100,26 @@ Status set_registry_value(std::string_view subkey, std::string_view name, std::u
                           std::span<const std::uint8_t> data) {
   std::optional<fs::path> folder = key_folder(subkey);
   std::optional<std::string> file = value_file_name(name);
-  if (!folder || !file) return fail(os_error_text(EINVAL));
+  if (!folder || !file)
+    return fail(os_error_text(EINVAL));
   std::error_code error;
   fs::create_directories(*folder, error);
-  if (error) return fail(os_error_text(error.value()));
+  if (error)
+    return fail(os_error_text(error.value()));
   const fs::path target = *folder / *file;
   const fs::path staging = *folder / (*file + ".new");
   {
     std::ofstream out(staging, std::ios::binary | std::ios::trunc);
-    for (int i = 0; i < 4; ++i) out.put(static_cast<char>((type >> (8 * i)) & 0xFF));
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    if (!out) return fail(os_error_text(EIO));
+    for (int i = 0; i < 4; ++i)
+      out.put(static_cast<char>((type >> (8 * i)) & 0xFF));
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
+    if (!out)
+      return fail(os_error_text(EIO));
   }
   fs::rename(staging, target, error);
-  if (error) return fail(os_error_text(error.value()));
+  if (error)
+    return fail(os_error_text(error.value()));
   return {};
 }
 

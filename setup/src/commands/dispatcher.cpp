@@ -49,7 +49,8 @@ void answer_status(shell::Resolver& resolver, Status outcome) {
 
 void check_location(shell::PageCall& call) {
   auto path = shell::string_argument(call, "path");
-  if (!path) return std::move(call.resolver).reject(path.error());
+  if (!path)
+    return std::move(call.resolver).reject(path.error());
   std::string json;
   serialize_location_info(location_info(*path), json);
   std::move(call.resolver).resolve(std::move(json));
@@ -57,15 +58,18 @@ void check_location(shell::PageCall& call) {
 
 void launch(shell::PageCall& call) {
   auto path = shell::string_argument(call, "path");
-  if (!path) return std::move(call.resolver).reject(path.error());
+  if (!path)
+    return std::move(call.resolver).reject(path.error());
   auto autostart = shell::bool_argument(call, "autostart");
-  if (!autostart) return std::move(call.resolver).reject(autostart.error());
+  if (!autostart)
+    return std::move(call.resolver).reject(autostart.error());
   answer_status(call.resolver, launch_product(*call.app, *path, *autostart));
 }
 
 void open_url(shell::PageCall& call) {
   auto url = shell::string_argument(call, "url");
-  if (!url) return std::move(call.resolver).reject(url.error());
+  if (!url)
+    return std::move(call.resolver).reject(url.error());
   answer_status(call.resolver, open_maker_page(*url));
 }
 

@@ -12,7 +12,8 @@ Status launch_product(shell::Application& app, const std::string& folder, bool a
       .arguments = {autostart ? "--autostart=on" : "--autostart=off"},
       .working_dir = folder,
   });
-  if (!started) return started;
+  if (!started)
+    return started;
   app.request_exit(0);
   return {};
 }

@@ -3,6 +3,8 @@
 namespace kg::setup {
 
 // TEMPORARY until the URL parser lands: refuses every address.
-Status open_maker_page(const std::string&) { return fail(std::string(kUnsupportedAddress)); }
+Status open_maker_page(const std::string&) {
+  return fail(std::string(kUnsupportedAddress));
+}
 
 }  // namespace kg::setup

@@ -21,7 +21,8 @@ TEST(ProductFolder, AppendsTheProductNameUnlessItIsThere) {
       {"D:\\Games\\K\xC3\xA9sselGrint", "D:\\Games\\K\xC3\xA9sselGrint\\KesselGrint"},
       {"\\\\server\\share", "\\\\server\\share\\KesselGrint"},
   };
-  for (const auto& [chosen, folder] : cases) EXPECT_EQ(product_folder(chosen, W), folder);
+  for (const auto& [chosen, folder] : cases)
+    EXPECT_EQ(product_folder(chosen, W), folder);
   EXPECT_EQ(product_folder("/"), "/KesselGrint");
   EXPECT_EQ(product_folder("/mnt/kesselGRINT/"), "/mnt/kesselGRINT/");
 }
@@ -32,7 +33,8 @@ class PickFolder : public ::testing::Test {
   testing::FakeApplication app_;
   std::optional<shell::Answer> pick(const std::string& current) {
     testing::CallProbe probe;
-    EXPECT_TRUE(invoke_handler(probe.make(app_, "pick_folder", nlohmann::json{{"current", current}})));
+    EXPECT_TRUE(
+        invoke_handler(probe.make(app_, "pick_folder", nlohmann::json{{"current", current}})));
     return probe.wait();
   }
 };

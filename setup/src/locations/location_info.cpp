@@ -9,7 +9,8 @@ std::optional<std::string> nearest_existing_dir(const std::string& path, os::Pat
   std::optional<std::string> candidate = path;
   while (candidate) {
     auto kind = os::entry_kind(*candidate);
-    if (kind && *kind == os::EntryKind::directory) return candidate;
+    if (kind && *kind == os::EntryKind::directory)
+      return candidate;
     candidate = os::parent_path(*candidate, style);
   }
   return std::nullopt;
@@ -17,7 +18,8 @@ std::optional<std::string> nearest_existing_dir(const std::string& path, os::Pat
 
 bool write_test(const std::string& path) {
   const std::optional<std::string> dir = nearest_existing_dir(path);
-  if (!dir) return false;
+  if (!dir)
+    return false;
   const std::string file = os::join_path(*dir, kWriteTestFileName);
   const bool created = os::create_empty_file(file).ok();
   (void)os::remove_file(file);
@@ -27,7 +29,8 @@ bool write_test(const std::string& path) {
 LocationInfo location_info(const std::string& path) {
   LocationInfo info{.path = utf8_lossy(path)};
   if (const std::optional<std::string> dir = nearest_existing_dir(path)) {
-    if (auto free = os::free_space_for_caller(*dir)) info.free = *free;
+    if (auto free = os::free_space_for_caller(*dir))
+      info.free = *free;
   }
   info.writable = write_test(path);
   return info;

@@ -53,7 +53,8 @@ TEST(WriteTest, PlantedLinkIsNeitherFollowedNorTruncated) {
 int as_nobody(const std::function<int()>& check) {
   const pid_t child = fork();
   if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+    if (setgid(65534) != 0 || setuid(65534) != 0)
+      _exit(100);
     _exit(check());
   }
   int status = 0;
@@ -62,7 +63,8 @@ int as_nobody(const std::function<int()>& check) {
 }
 
 TEST(WriteTest, FolderTheUserCannotWrite) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to the user nobody";
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to switch to the user nobody";
   testing::TempDir dir;
   const std::string locked = dir.mkdir("locked");
   fs::permissions(dir.path(), fs::perms::all);
@@ -103,7 +105,9 @@ TEST(LocationInfo, JsonForm) {
       {{"", std::nullopt, false}, R"({"path":"","free":null,"writable":false})"},
       {{"full", 0, true}, R"({"path":"full","free":0,"writable":true})"},
       {{"a\"b\x01\x1f\b\t\n\f\r\xC3\xA9", 1, false},
-       R"({"path":"a\"b\u0001\u001f\b\t\n\f\r)" "\xC3\xA9" R"(","free":1,"writable":false})"},
+       R"({"path":"a\"b\u0001\u001f\b\t\n\f\r)"
+       "\xC3\xA9"
+       R"(","free":1,"writable":false})"},
   };
   for (const Case& c : cases) {
     std::string out = "prefix:";

@@ -32,7 +32,8 @@ std::size_t prefix_bytes(std::string_view text, std::size_t count) {
   std::size_t i = 0;
   while (i < text.size() && count > 0) {
     ++i;
-    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+      ++i;
     --count;
   }
   return i;
@@ -47,7 +48,8 @@ std::string default_install_dir(os::PathStyle style) {
 
 std::optional<std::string> next_to_lol_dir(const std::string& default_dir, os::PathStyle style) {
   auto text = os::read_whole_file(game_list_path(style));
-  if (!text) return std::nullopt;
+  if (!text)
+    return std::nullopt;
   return next_to_lol_from_game_list(*text, default_dir, style);
 }
 
@@ -55,27 +57,34 @@ std::optional<std::string> next_to_lol_from_game_list(std::string_view game_list
                                                       const std::string& default_dir,
                                                       os::PathStyle style) {
   // Strict JSON: the reader would skip a byte-order mark, which does not parse here.
-  if (!is_valid_utf8(game_list) || game_list.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  if (!is_valid_utf8(game_list) || game_list.starts_with("\xEF\xBB\xBF"))
+    return std::nullopt;
   const nlohmann::json list = nlohmann::json::parse(game_list, nullptr, false);
-  if (list.is_discarded() || !list.is_object()) return std::nullopt;
+  if (list.is_discarded() || !list.is_object())
+    return std::nullopt;
   const auto clients = list.find("associated_client");
-  if (clients == list.end() || !clients->is_object()) return std::nullopt;
+  if (clients == list.end() || !clients->is_object())
+    return std::nullopt;
 
   // The reader keeps an object's members sorted by the bytes of their keys.
   const auto winner = std::find_if(clients->items().begin(), clients->items().end(), [](auto m) {
     return to_lower(m.key()).find(kGameMarker) != std::string::npos;
   });
-  if (winner == clients->items().end()) return std::nullopt;
+  if (winner == clients->items().end())
+    return std::nullopt;
 
   // The key in its own letter case, in the host's separators, without separators at its end.
   std::string game_dir = winner.key();
   const char separator = os::preferred_separator(style);
   std::replace(game_dir.begin(), game_dir.end(), '/', separator);
-  while (game_dir.ends_with(separator)) game_dir.pop_back();
+  while (game_dir.ends_with(separator))
+    game_dir.pop_back();
   const std::optional<std::string> parent = os::parent_path(game_dir, style);
-  if (!parent) return std::nullopt;
+  if (!parent)
+    return std::nullopt;
   std::string candidate = os::join_path(*parent, kProductFolderName, style);
-  if (drive_prefix(candidate) == drive_prefix(default_dir)) return std::nullopt;
+  if (drive_prefix(candidate) == drive_prefix(default_dir))
+    return std::nullopt;
   return candidate;
 }
 
@@ -85,29 +94,36 @@ std::optional<std::string> installed_dir_text(std::uint32_t type,
     return std::nullopt;
   }
   std::string text = utf16le_to_utf8(data);
-  while (!text.empty() && text.back() == '\0') text.pop_back();
-  if (type == os::kRegMultiSz) std::replace(text.begin(), text.end(), '\0', '\n');
+  while (!text.empty() && text.back() == '\0')
+    text.pop_back();
+  if (type == os::kRegMultiSz)
+    std::replace(text.begin(), text.end(), '\0', '\n');
   const std::size_t first = text.find_first_not_of('"');
-  if (first == std::string::npos) return std::string();
+  if (first == std::string::npos)
+    return std::string();
   const std::size_t last = text.find_last_not_of('"');
   return text.substr(first, last - first + 1);
 }
 
 std::optional<std::string> installed_dir() {
   auto key = os::RegistryKey::open_current_user(kProductRegistryKey, os::kKeyRead);
-  if (!key) return std::nullopt;
+  if (!key)
+    return std::nullopt;
   std::vector<std::uint8_t> buffer(kFirstValueBuffer);
   os::RegistryQuery answer = key->query_value("", buffer);
   while (answer.status == os::kErrorMoreData) {
     buffer.resize(answer.size);
     answer = key->query_value("", buffer);
   }
-  if (answer.status != os::kErrorSuccess) return std::nullopt;
+  if (answer.status != os::kErrorSuccess)
+    return std::nullopt;
   std::optional<std::string> folder =
       installed_dir_text(answer.type, std::span(buffer).first(answer.size));
-  if (!folder) return std::nullopt;
+  if (!folder)
+    return std::nullopt;
   auto kind = os::entry_kind(os::join_path(*folder, kProductExecutable));
-  if (!kind || *kind != os::EntryKind::file) return std::nullopt;
+  if (!kind || *kind != os::EntryKind::file)
+    return std::nullopt;
   return folder;
 }
 

@@ -45,8 +45,8 @@ TEST(NextToLol, GameListRules) {
       {game_list(R"("e:/League of Legends/":"r","E:/x/League of Legends/":"r")"), c_default, W,
        "E:\\x\\KesselGrint"},
       {game_list(R"("D:/Riot Games/VALORANT/live/":"r")"), c_default, W, std::nullopt},
-      {game_list(R"("/mnt/games/League of Legends/":"r")"), "/home/u/.local/share/KesselGrint",
-       P, "/mnt/games/KesselGrint"},
+      {game_list(R"("/mnt/games/League of Legends/":"r")"), "/home/u/.local/share/KesselGrint", P,
+       "/mnt/games/KesselGrint"},
       {game_list(R"("/home/u/League of Legends":"r")"), "/home/u/.local/share/KesselGrint", P,
        std::nullopt},
       {game_list(R"("/League of Legends":"r")"), "/home/u/KesselGrint", P, "/KesselGrint"},
@@ -91,7 +91,8 @@ TEST(InstalledDirText, DecodesRegistryStrings) {
       {os::kRegBinary, utf16("C:\\a"), std::nullopt},
       {os::kRegSz, {'C', 0, 0x00, 0xD8, ':', 0}, "C\xEF\xBF\xBD:"},
   };
-  for (const Case& c : cases) EXPECT_EQ(installed_dir_text(c.type, c.data), c.text);
+  for (const Case& c : cases)
+    EXPECT_EQ(installed_dir_text(c.type, c.data), c.text);
 }
 
 class Proposals : public ::testing::Test {
