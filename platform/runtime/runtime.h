@@ -35,12 +35,14 @@ class Runtime {
   void spawn(Task<void> task);
 
   // Runs `work` on the blocking pool; the awaiting task resumes on a worker with its result.
+  // `work` must be a named object that outlives the co_await: g++ 12 destroys temporaries of a
+  // co_await expression that spans a suspension twice, so a temporary is refused at compile time.
   template <class F>
-  auto run_blocking(F work) {
+  auto run_blocking(F& work) {
     using R = std::invoke_result_t<F&>;
     struct Awaiter {
       Runtime& runtime;
-      F work;
+      F& work;
       std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> result;
       bool await_ready() const noexcept { return false; }
       void await_suspend(std::coroutine_handle<> task) {
@@ -59,7 +61,7 @@ class Runtime {
           return std::move(*result);
       }
     };
-    return Awaiter{*this, std::move(work), std::nullopt};
+    return Awaiter{*this, work, std::nullopt};
   }
 
   void post_worker(Job job);

@@ -12,7 +12,8 @@ namespace {
 using namespace std::chrono_literals;
 
 Task<int> add_on_blocking_pool(Runtime& runtime, int a, int b) {
-  co_return co_await runtime.run_blocking([a, b] { return a + b; });
+  auto add = [a, b] { return a + b; };
+  co_return co_await runtime.run_blocking(add);
 }
 
 Task<void> report(Runtime& runtime, std::promise<std::thread::id>& done) {
@@ -32,7 +33,8 @@ TEST(Runtime, SpawnedTaskAwaitsNestedTaskAndBlockingWork) {
 
 Task<void> wait_for_gate(Runtime& runtime, std::shared_future<void> gate,
                          std::promise<void>& done) {
-  co_await runtime.run_blocking([gate] { gate.wait(); });
+  auto wait = [gate] { gate.wait(); };
+  co_await runtime.run_blocking(wait);
   done.set_value();
 }
 
