@@ -5,14 +5,19 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Length of the well-formed sequence at the start of `s`, or 0 with `subpart` set to the length
-// of the maximal ill-formed subpart to replace.
-std::size_t well_formed_length(std::string_view s, std::size_t& subpart) {
+// The sequence at the start of a text: its length when it is well formed; otherwise 0, with the
+// length of the maximal ill-formed subpart to replace, and whether the text ends inside it.
+struct Sequence {
+  std::size_t length = 0;
+  std::size_t subpart = 1;
+  bool truncated = false;
+};
+
+Sequence leading_sequence(std::string_view s) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   const unsigned char lead = byte(0);
-  subpart = 1;
   if (lead < 0x80)
-    return 1;
+    return {1};
   std::size_t length = 0;
   unsigned char low = 0x80, high = 0xBF;
   if (lead >= 0xC2 && lead <= 0xDF) {
@@ -30,19 +35,18 @@ std::size_t well_formed_length(std::string_view s, std::size_t& subpart) {
     if (lead == 0xF4)
       high = 0x8F;
   } else {
-    return 0;
+    return {};
   }
   for (std::size_t i = 1; i < length; ++i) {
     if (i >= s.size())
-      return 0;
+      return {0, i, true};
     const unsigned char c = byte(i);
     const unsigned char lo = i == 1 ? low : 0x80;
     const unsigned char hi = i == 1 ? high : 0xBF;
     if (c < lo || c > hi)
-      return 0;
-    subpart = i + 1;
+      return {0, i};
   }
-  return length;
+  return {length};
 }
 
 }  // namespace
@@ -66,28 +70,33 @@ void append_utf8(std::string& out, char32_t cp) {
 }
 
 bool is_valid_utf8(std::string_view text) {
-  std::size_t subpart = 0;
-  while (!text.empty()) {
-    const std::size_t n = well_formed_length(text, subpart);
-    if (n == 0)
-      return false;
-    text.remove_prefix(n);
+  return !find_utf8_error(text);
+}
+
+std::optional<Utf8Error> find_utf8_error(std::string_view text) {
+  std::size_t index = 0;
+  while (index < text.size()) {
+    const Sequence sequence = leading_sequence(text.substr(index));
+    if (sequence.length == 0) {
+      return Utf8Error{
+          index, sequence.truncated ? std::nullopt : std::optional<std::size_t>(sequence.subpart)};
+    }
+    index += sequence.length;
   }
-  return true;
+  return std::nullopt;
 }
 
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  std::size_t subpart = 0;
   while (!bytes.empty()) {
-    const std::size_t n = well_formed_length(bytes, subpart);
-    if (n == 0) {
+    const Sequence sequence = leading_sequence(bytes);
+    if (sequence.length == 0) {
       append_utf8(out, kReplacement);
-      bytes.remove_prefix(subpart);
+      bytes.remove_prefix(sequence.subpart);
     } else {
-      out.append(bytes.substr(0, n));
-      bytes.remove_prefix(n);
+      out.append(bytes.substr(0, sequence.length));
+      bytes.remove_prefix(sequence.length);
     }
   }
   return out;

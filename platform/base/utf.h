@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -9,6 +10,16 @@
 namespace kg {
 
 bool is_valid_utf8(std::string_view text);
+
+// Where a text stops being UTF-8: the index of the first byte of the first ill-formed sequence,
+// and that sequence's length (its maximal ill-formed subpart), or no length when the text ends
+// inside an otherwise well-formed sequence.
+struct Utf8Error {
+  std::size_t index = 0;
+  std::optional<std::size_t> length;
+  friend bool operator==(const Utf8Error&, const Utf8Error&) = default;
+};
+std::optional<Utf8Error> find_utf8_error(std::string_view text);
 
 // Replaces every ill-formed UTF-8 sequence with U+FFFD (maximal subparts, as the Unicode standard
 // recommends), so the result is always valid UTF-8.

@@ -33,6 +33,30 @@ TEST(Utf8, ValidityAndLossyRepair) {
   }
 }
 
+TEST(Utf8, FirstErrorHasItsIndexAndLengthOrIsIncomplete) {
+  struct Case {
+    std::string bytes;
+    std::optional<Utf8Error> error;
+  };
+  const std::vector<Case> cases = {
+      {"", std::nullopt},
+      {"ok \xC3\xA9 \xF0\x9F\x98\x80", std::nullopt},
+      {"ab\x80", Utf8Error{2, 1}},                 // a continuation byte without a lead
+      {"\xC0\xAF", Utf8Error{0, 1}},               // a lead that is never valid
+      {"x\xFF", Utf8Error{1, 1}},                  // at the end, still a bad sequence
+      {"\xE2\x28\xA1", Utf8Error{0, 1}},           // bad second byte
+      {"\xE2\x82\x28", Utf8Error{0, 2}},           // bad third byte
+      {"\xF0\x9F\x98\x28", Utf8Error{0, 3}},       // bad fourth byte
+      {"\xED\xA0\x80", Utf8Error{0, 1}},           // surrogate
+      {"ab\xE2\x82", Utf8Error{2, std::nullopt}},  // ends inside a sequence
+      {"\xF0\x9F\x98", Utf8Error{0, std::nullopt}},
+      {"\xE2\x82\xAC\xC3", Utf8Error{3, std::nullopt}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(find_utf8_error(c.bytes), c.error) << testing::PrintToString(c.bytes);
+  }
+}
+
 std::string decode(std::vector<std::uint8_t> bytes) {
   return utf16le_to_utf8(bytes);
 }
