@@ -30,9 +30,10 @@ export function SetupPage() {
       setInfo(answer);
       setLocation(isUpdate(answer) ? installedLocation(answer.installed) : answer.system);
     }, ignore);
-    const subscription = bridge.onProgress(setProgress);
+    // A refused subscription only means that no progress arrives.
+    const subscription = bridge.onProgress(setProgress).catch(ignore);
     return () => {
-      subscription.then((remove) => remove()).catch(ignore);
+      subscription.then((remove) => remove?.()).catch(ignore);
     };
   }, [bridge]);
 

@@ -299,6 +299,18 @@ describe('install flow', () => {
     expect(fake.subscribers.size).toBe(1);
   });
 
+  it('stays in the connecting state and finishes on the answer when the subscription is refused', async () => {
+    const fake = fakeBridge();
+    // A plain function: a spy would handle the rejection itself.
+    fake.bridge.onProgress = () => Promise.reject('Command shell:event/listen not allowed by ACL');
+    await renderPage(fake);
+    await fake.answerInfo(NEW_INSTALL);
+    fireEvent.click(button('Install'));
+    expect(screen.getByText('Connecting to kesselgrint.app…')).not.toBeNull();
+    await fake.answerInstall();
+    expect(heading()).toBe('KesselGrint is ready!');
+  });
+
   it('ends the subscription when the page goes away', async () => {
     const fake = fakeBridge();
     await renderPage(fake);
