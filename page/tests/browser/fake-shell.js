@@ -90,7 +90,10 @@ export class FakeShell {
   }
 
   reply(id, ok, value) {
-    this.page.evaluate(([id, ok, value]) => window.__kgShellBridge.__answer(id, ok, value), [id, ok, value]);
+    // Not awaited, as the shell does not wait for its answers; a page closed meanwhile drops them.
+    this.page
+      .evaluate(([id, ok, value]) => window.__kgShellBridge.__answer(id, ok, value), [id, ok, value])
+      .catch(() => {});
   }
 
   /** The first call of that name, waiting for it if it has not come yet. */

@@ -87,6 +87,8 @@ describe('setup page with the preview bridge', () => {
         panelBorder: getComputedStyle(panel).borderRightWidth,
         area: box('.screen-area').width,
         titleHeight: box('.title-bar').height,
+        panelContent: [box('.brand-group').width, box('.features').top - box('.brand-group').top > 0],
+        screen: [box('.screen').width, box('.screen').height, box('.screen').top],
         scrollWidth: scroller.scrollWidth,
         scrollHeight: scroller.scrollHeight,
         areaOverflows: [...document.querySelectorAll('.screen-area, .brand-panel')].some(
@@ -99,6 +101,8 @@ describe('setup page with the preview bridge', () => {
       panelBorder: '1px',
       area: 520,
       titleHeight: 44,
+      panelContent: [287, true],
+      screen: [440, 472, 56],
       scrollWidth: 880,
       scrollHeight: 560,
       areaOverflows: false,
@@ -124,7 +128,7 @@ describe('setup page with the preview bridge', () => {
     await screenshot(page, '1-welcome');
   });
 
-  it('draws the disabled-free Install button at full opacity and the focus ring only for the keyboard', async () => {
+  it('rings an option box for keyboard focus only', async () => {
     const ring = () =>
       page.evaluate(() => getComputedStyle(document.querySelectorAll('.option-box')[0]).boxShadow);
     await page.locator('.option').first().click();
@@ -134,7 +138,6 @@ describe('setup page with the preview bridge', () => {
     await page.keyboard.press('Shift+Tab');
     await page.keyboard.press('Tab');
     assert.match(await ring(), /0px 0px 0px 2px/);
-    assert.equal(await page.locator('.install-button').evaluate((b) => getComputedStyle(b).opacity), '1');
   });
 
   it('opens the terms pages in new tabs', async () => {

@@ -139,7 +139,6 @@ describe('setup page with the shell bridge', () => {
     await strip.dblclick({ position: { x: 300, y: 20 } });
     await page.getByRole('button', { name: 'Minimize' }).click();
     await page.getByRole('button', { name: 'Close' }).click();
-    await page.waitForFunction(() => true);
     await shell.call('shell:window/close');
     assert.deepEqual(
       operations().map(({ name, args }) => [name, args]),
