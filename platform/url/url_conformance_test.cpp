@@ -2,66 +2,20 @@
 // toascii.json and IdnaTestV2.json.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <set>
-#include <sstream>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/url/url.h"
+#include "platform/url/wpt_data.h"
 
 namespace kg::url {
 namespace {
 
 using nlohmann::json;
 
-int hex4(std::string_view text, std::size_t at) {
-  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u')
-    return -1;
-  int value = 0;
-  for (std::size_t i = at + 2; i < at + 6; ++i) {
-    const char c = text[i];
-    const int digit = c >= '0' && c <= '9'   ? c - '0'
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                             : -1;
-    if (digit < 0)
-      return -1;
-    value = value * 16 + digit;
-  }
-  return value;
-}
-
-// The data holds JavaScript strings, some with unpaired surrogates; a browser hands those to the
-// parser as U+FFFD, and so does this reader.
 json load(const std::string& name) {
-  std::ifstream in(std::string(KG_URL_TESTDATA_DIR) + "/" + name);
-  EXPECT_TRUE(in) << "cannot read " << KG_URL_TESTDATA_DIR << "/" << name;
-  const std::string raw((std::istreambuf_iterator<char>(in)), {});
-  std::string text;
-  text.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size();) {
-    if (raw[i] != '\\') {
-      text.push_back(raw[i++]);
-      continue;
-    }
-    const int unit = hex4(raw, i);
-    if (unit < 0xD800 || unit > 0xDFFF) {
-      text.append(raw, i, 2);
-      i += 2;
-      continue;
-    }
-    const int low = hex4(raw, i + 6);
-    if (unit <= 0xDBFF && low >= 0xDC00 && low <= 0xDFFF) {
-      text.append(raw, i, 12);
-      i += 12;
-    } else {
-      text.append("\\uFFFD");
-      i += 6;
-    }
-  }
-  return json::parse(text);
+  auto data = wpt::read_data(std::string(KG_URL_TESTDATA_DIR) + "/" + name);
+  EXPECT_TRUE(data) << "cannot read " << KG_URL_TESTDATA_DIR << "/" << name;
+  return data.value_or(json::array());
 }
 
 // The parts of a parsed address as the URL API shows them.
@@ -174,18 +128,9 @@ void check_hosts(const std::string& file, bool encode_delimiters, int expected_e
       ++left_out;
       continue;
     }
-    std::string host;
-    for (const char c : entry["input"].get<std::string>()) {
-      if (encode_delimiters && std::string_view(":/?#\\").find(c) != std::string_view::npos) {
-        char encoded[4];
-        std::snprintf(encoded, sizeof encoded, "%%%02X", static_cast<unsigned char>(c));
-        host += encoded;
-      } else {
-        host.push_back(c);
-      }
-    }
     SCOPED_TRACE(file + " input " + dump(entry["input"]));
-    const auto url = parse("https://" + host + "/x");
+    const auto url =
+        parse(wpt::host_test_address(entry["input"].get<std::string>(), encode_delimiters));
     if (entry["output"].is_null()) {
       EXPECT_FALSE(url) << url->href();
       continue;
