@@ -1,7 +1,5 @@
-// The parts of a page's address that decide where a page call comes from: scheme, host and port.
-// A small reading of "scheme://[userinfo@]host[:port][/path][?query][#fragment]": scheme and
-// (for the special web schemes) host are lower-cased, and a special scheme's default port reads
-// as no port.
+// The parts of a page's address that decide where a page call comes from: scheme, host and port,
+// as the URL parser normalizes them (a special scheme's default port reads as no port).
 #pragma once
 
 #include <cstdint>
@@ -21,8 +19,7 @@ struct PageAddress {
   bool operator==(const PageAddress&) const = default;
 };
 
-// Fails for a text without "scheme://", with an empty host or with a port that is not a number
-// up to 65535.
+// Fails for a text that is no valid absolute address or has no host.
 Result<PageAddress> parse_page_address(std::string_view address);
 
 }  // namespace kg::shell
