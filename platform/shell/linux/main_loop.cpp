@@ -13,7 +13,8 @@ void post_to_main_loop(runtime::Job job) {
         (*static_cast<runtime::Job*>(data))();
         return G_SOURCE_REMOVE;
       },
-      new runtime::Job(std::move(job)), [](gpointer data) { delete static_cast<runtime::Job*>(data); });
+      new runtime::Job(std::move(job)),
+      [](gpointer data) { delete static_cast<runtime::Job*>(data); });
 }
 
 bool on_main_loop_thread() {

@@ -11,13 +11,13 @@ namespace {
 // A resolver whose answer reaches call `id` of the window's current document, if it is still
 // there when the answer arrives.
 Resolver resolver_for(AppState& state, const WebWindow& window, std::uint64_t id) {
-  return Resolver([](runtime::Job job) { post_to_main_loop(std::move(job)); },
-                  [state = &state, label = window.label, document = window.document,
-                   id](Answer answer) {
-                    WebWindow* target = state->window(label);
-                    if (target != nullptr && target->document == document)
-                      run_page_script(*target, answer_script(id, answer.ok, answer.json));
-                  });
+  return Resolver(
+      [](runtime::Job job) { post_to_main_loop(std::move(job)); },
+      [state = &state, label = window.label, document = window.document, id](Answer answer) {
+        WebWindow* target = state->window(label);
+        if (target != nullptr && target->document == document)
+          run_page_script(*target, answer_script(id, answer.ok, answer.json));
+      });
 }
 
 Plugin* find_plugin(AppState& state, std::string_view name) {
@@ -46,16 +46,16 @@ void handle_page_message(AppState& state, WebWindow& window, std::string_view te
     return;
   }
   if (std::holds_alternative<ToDispatcher>(route)) {
-    PageCall call{message->name, std::move(message->args),
-                  resolver_for(state, window, message->id), state.app};
+    PageCall call{message->name, std::move(message->args), resolver_for(state, window, message->id),
+                  state.app};
     if (!state.invoke_handler || !state.invoke_handler(std::move(call)))
       resolver_for(state, window, message->id).reject(command_not_found(message->name));
     return;
   }
   const auto& target = std::get<ToPlugin>(route);
   Plugin* plugin = find_plugin(state, target.plugin);
-  PluginCall call{std::move(message->args), resolver_for(state, window, message->id),
-                  window.label, *state.app};
+  PluginCall call{std::move(message->args), resolver_for(state, window, message->id), window.label,
+                  *state.app};
   if (plugin == nullptr || !plugin->handle(target.operation, call))
     resolver_for(state, window, message->id).reject(command_not_found(target.operation));
 }

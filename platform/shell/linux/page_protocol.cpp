@@ -16,10 +16,11 @@ void answer_request(WebKitURISchemeRequest* request, gpointer data) {
   if (uri != nullptr)
     g_uri_unref(uri);
   PageResponse page =
-      own_host ? serve_page_file(*state.context->page_files,
-                                 state.context->config.content_security_policy,
-                                 webkit_uri_scheme_request_get_path(request))
-               : PageResponse{.status = 404, .body = {}, .headers = {{"Content-Type", "text/plain"}}};
+      own_host
+          ? serve_page_file(*state.context->page_files,
+                            state.context->config.content_security_policy,
+                            webkit_uri_scheme_request_get_path(request))
+          : PageResponse{.status = 404, .body = {}, .headers = {{"Content-Type", "text/plain"}}};
 
   auto* body = new std::vector<std::uint8_t>(std::move(page.body));
   GBytes* bytes = g_bytes_new_with_free_func(

@@ -16,9 +16,9 @@ Result<const nlohmann::json*> member(const PluginCall& call, std::string_view op
                                      std::string_view key) {
   const auto found = call.args.find(key);
   if (found == call.args.end())
-    return fail(argument_error(operation, key,
-                               "command " + std::string(operation) + " missing required key " +
-                                   std::string(key)));
+    return fail(argument_error(
+        operation, key,
+        "command " + std::string(operation) + " missing required key " + std::string(key)));
   return &*found;
 }
 
@@ -30,9 +30,8 @@ Result<std::string> text_argument(const PluginCall& call, std::string_view opera
   if (!value)
     return fail(std::move(value).error());
   if (!(*value)->is_string())
-    return fail(argument_error(operation, key,
-                               "invalid type: " + describe_json_value(**value) +
-                                   ", expected a string"));
+    return fail(argument_error(
+        operation, key, "invalid type: " + describe_json_value(**value) + ", expected a string"));
   return (*value)->get<std::string>();
 }
 
@@ -42,9 +41,9 @@ Result<std::uint64_t> id_argument(const PluginCall& call, std::string_view opera
   if (!value)
     return fail(std::move(value).error());
   if (!(*value)->is_number_unsigned())
-    return fail(argument_error(operation, key,
-                               "invalid type: " + describe_json_value(**value) +
-                                   ", expected an unsigned integer"));
+    return fail(argument_error(
+        operation, key,
+        "invalid type: " + describe_json_value(**value) + ", expected an unsigned integer"));
   return (*value)->get<std::uint64_t>();
 }
 

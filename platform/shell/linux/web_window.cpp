@@ -85,8 +85,8 @@ GdkRGBA rgba(Colour colour) {
 
 void set_window_background(GtkWindow* window, Colour colour) {
   char css[96];
-  std::snprintf(css, sizeof css, "window { background-color: rgba(%u,%u,%u,%.3f); }",
-                colour.red, colour.green, colour.blue, colour.alpha / 255.0);
+  std::snprintf(css, sizeof css, "window { background-color: rgba(%u,%u,%u,%.3f); }", colour.red,
+                colour.green, colour.blue, colour.alpha / 255.0);
   GtkCssProvider* provider = gtk_css_provider_new();
   gtk_css_provider_load_from_data(provider, css, -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
@@ -96,13 +96,13 @@ void set_window_background(GtkWindow* window, Colour colour) {
 }
 
 void set_window_icon(GtkWindow* window, const DefaultWindowIcon& icon) {
-  if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != std::size_t{icon.width} * icon.height * 4)
+  if (icon.width == 0 || icon.height == 0 ||
+      icon.rgba.size() != std::size_t{icon.width} * icon.height * 4)
     return;
   GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8,
-                                                static_cast<int>(icon.width),
-                                                static_cast<int>(icon.height),
-                                                static_cast<int>(icon.width * 4));
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
   gtk_window_set_icon(window, pixbuf);
   g_object_unref(pixbuf);
   g_bytes_unref(pixels);
@@ -126,8 +126,7 @@ WebKitWebContext* new_web_context(AppState& state, const std::string& data_direc
   WebKitWebsiteDataManager* data = nullptr;
   if (!data_directory.empty()) {
     data = webkit_website_data_manager_new("base-data-directory", data_directory.c_str(),
-                                           "base-cache-directory", data_directory.c_str(),
-                                           nullptr);
+                                           "base-cache-directory", data_directory.c_str(), nullptr);
   } else {
     data = webkit_website_data_manager_new_ephemeral();
   }
@@ -145,9 +144,9 @@ WebKitUserContentManager* new_content_manager(AppState& state, WindowLink* link)
   const std::string script = bridge_script(*state.invoke_key, link->label);
   const std::string own_pages = page_address("*");
   const char* allowed[] = {own_pages.c_str(), nullptr};
-  WebKitUserScript* user_script = webkit_user_script_new(
-      script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      allowed, nullptr);
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
   webkit_user_content_manager_add_script(content, user_script);
   webkit_user_script_unref(user_script);
   const std::string signal = "script-message-received::" + std::string(kMessageHandlerName);
@@ -275,8 +274,8 @@ Status WindowBuilder::build() {
 
 void run_page_script(WebWindow& window, const std::string& script) {
   webkit_web_view_evaluate_javascript(window.view, script.c_str(),
-                                      static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
 }
 
 }  // namespace kg::shell

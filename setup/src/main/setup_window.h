@@ -1,0 +1,13 @@
+// The set-up hook: opens the one setup window on the page "setup.html".
+#pragma once
+
+#include "platform/base/result.h"
+#include "platform/shell/app.h"
+
+namespace kg::setup {
+
+// Frameless, fixed at 880 x 560 logical pixels, centred, dark, with its web-view data in the
+// user's temporary folder under "KesselGrintSetup".
+Status setup_window(shell::App& app);
+
+}  // namespace kg::setup
