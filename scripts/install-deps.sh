@@ -7,7 +7,7 @@ packages=(
   nlohmann-json3-dev libicu-dev libsodium-dev libbrotli-dev libidn2-dev libcurl4-openssl-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   minisign openssl ca-certificates
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick openbox
   chromium
 )
 missing=()
