@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the page's packages, builds the pages into a private folder and runs the page tests:
+# Vitest (logic, components, the page-side shell interface), then the built page in Chromium.
+# KG_PAGE_WORK_DIR holds the build and the screenshots (default: <repo>/build/page-tests).
+set -uo pipefail
+cd "$(dirname "$0")"
+work=${KG_PAGE_WORK_DIR:-$(cd .. && pwd)/build/page-tests}
+export KG_PAGE_DIST="$work/dist"
+export KG_PAGE_SCREENSHOTS="$work/screenshots"
+
+failed=()
+step() {
+  local name=$1
+  shift
+  echo "== page tests: $name"
+  "$@" || failed+=("$name")
+}
+
+step install npm ci --no-audit --no-fund --prefer-offline
+if ((${#failed[@]} == 0)); then
+  step build npx vite build --outDir "$KG_PAGE_DIST" --logLevel warn
+  step vitest npx vitest run
+fi
+if ((${#failed[@]} == 0)); then
+  step browser node --test --test-concurrency=1 tests/browser/preview.test.js tests/browser/shell.test.js
+  echo "screenshots: $KG_PAGE_SCREENSHOTS"
+fi
+
+if ((${#failed[@]})); then
+  echo "page tests: FAILED (${failed[*]})"
+  exit 1
+fi
+echo "page tests: PASSED"
