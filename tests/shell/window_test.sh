@@ -56,8 +56,6 @@ pixel() {
   echo "#${hex:0:6}" | tr 'A-F' 'a-f'
 }
 pixel_is() { [[ "$(pixel "$1" "$2" "$3")" == "$4" ]]; }
-colours_in_window() { convert "$shots/$1.png" -crop "${W}x${H}+${X}+${Y}" -format %k info:; }
-painted() { shot "$1"; (($(colours_in_window "$1") > 20)); }
 is_running() { kill -0 "$1" 2>/dev/null; }
 exit_code_of() { local code=0; wait "$1" || code=$?; echo "$code"; }
 
@@ -76,12 +74,31 @@ geometry "$window"
 check "880x560, got ${W}x${H}" test "$W$H" = 880560
 check "centred in the 1280x1024 screen, at $X,$Y" test "$X,$Y" = 200,232
 check "titled" test "$(xdotool getwindowname "$window")" = "KesselGrint Setup"
-check "the page paints" wait_for painted setup-page
+check "with the default window icon" bash -c "xprop -id $window _NET_WM_ICON | grep -q 'Icon (32 x 32)'"
+check "in the dark theme" bash -c "xprop -id $window _GTK_THEME_VARIANT | grep -q '\"dark\"'"
+check "web-view data in the private temporary folder" \
+  test -d "$work/kesselgrint-$(id -u)/KesselGrintSetup"
+install_button_drawn() { shot setup-page; pixel_is setup-page $((X + 500)) $((Y + 470)) "#ffd84a"; }
+check "the setup page renders (its Install button is drawn)" wait_for install_button_drawn
 check "the background is #0b0f0a at the bottom-right corner" \
   pixel_is setup-page $((X + W - 2)) $((Y + H - 2)) "#0b0f0a"
-check "still running" is_running "$pid"
-kill "$pid"
-wait "$pid" 2>/dev/null || true
+
+# A press on the page's title strip moves the window; a double press there changes nothing.
+xdotool mousemove $((X + 300)) $((Y + 20)) mousedown 1 sleep 0.3 \
+  mousemove_relative -- 60 40 sleep 0.3 mousemove_relative -- 40 20 sleep 0.3 mouseup 1
+moved() { geometry "$window"; test "$X,$Y" = 300,292; }
+check "dragging the title strip moves the window by 100,60" wait_for moved
+geometry "$window"
+xdotool mousemove $((X + 300)) $((Y + 20)) click --repeat 2 --delay 80 1
+sleep 1
+geometry "$window"
+check "a double press on the strip keeps 880x560 at 300,292" test "$W,$H,$X,$Y" = 880,560,300,292
+
+xdotool mousemove $((X + 856)) $((Y + 22)) click 1
+ended() { ! is_running "$pid"; }
+check "the page's close button ends the program" wait_for ended
+code=$(exit_code_of "$pid")
+check "with exit code 0, got $code" test "$code" -eq 0
 
 echo "== the program with the test page; its command line is ignored"
 "$test_page_program" --unknown-switch /some/where &
@@ -103,17 +120,6 @@ names=(bridge round-trip event wrong-key acl unknown-command unknown-plugin csp)
 for i in 0 1 2 3 4 5 6 7; do
   check "page check ${names[$i]}" pixel_is test-page $(square "$i") "#00c000"
 done
-
-# A press on the strip moves the window; a double press there changes nothing.
-xdotool mousemove $((X + 300)) $((Y + 20)) mousedown 1 sleep 0.3 \
-  mousemove_relative -- 60 40 sleep 0.3 mousemove_relative -- 40 20 sleep 0.3 mouseup 1
-moved() { geometry "$window"; test "$X,$Y" = 300,292; }
-check "dragging the strip moves the window by 100,60" wait_for moved
-geometry "$window"
-xdotool mousemove $((X + 300)) $((Y + 20)) click --repeat 2 --delay 80 1
-sleep 1
-geometry "$window"
-check "a double press on the strip keeps 880x560 at 300,292" test "$W,$H,$X,$Y" = 880,560,300,292
 
 # pick_folder: the dialog opens with its title; Escape cancels it and the answer is null.
 xdotool mousemove $((X + 140)) $((Y + 220)) click 1
@@ -155,7 +161,6 @@ check "the window comes back" wait_for normal
 sleep 0.5
 geometry "$window"
 xdotool mousemove $((X + 860)) $((Y + 20)) click 1
-ended() { ! is_running "$pid"; }
 check "the close button ends the program" wait_for ended
 code=$(exit_code_of "$pid")
 check "with exit code 0, got $code" test "$code" -eq 0
