@@ -65,6 +65,12 @@ output=$(env -u DISPLAY -u WAYLAND_DISPLAY "$program" 2>&1) || code=$?
 check "aborted (134), got $code" test "$code" -eq 134
 check "told why: $output" grep -q '^KesselGrint Setup failed to start: cannot open a display' <<<"$output"
 
+echo "== a set-up hook that fails ends the process"
+code=0
+output=$(TMPDIR=$work/missing/folder "$program" 2>&1) || code=$?
+check "aborted (134), got $code" test "$code" -eq 134
+check "told why: $output" grep -q '^error while setting up the application: No such file or directory (os error 2)$' <<<"$output"
+
 echo "== the program with the setup page"
 "$program" &
 pid=$!
