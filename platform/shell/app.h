@@ -84,8 +84,6 @@ class WindowBuilder {
   WindowBuilder& resizable(bool resizable);
   WindowBuilder& maximizable(bool maximizable);
   WindowBuilder& decorations(bool decorations);
-  // A drop shadow where the window system draws one for frameless windows.
-  WindowBuilder& shadow(bool shadow);
   // Centred on the primary monitor's work area.
   WindowBuilder& center();
   WindowBuilder& theme(Theme theme);
@@ -106,7 +104,6 @@ class WindowBuilder {
     bool resizable = true;
     bool maximizable = true;
     bool decorations = true;
-    bool shadow = true;
     bool center = false;
     Theme theme = Theme::light;
     std::optional<Colour> background;

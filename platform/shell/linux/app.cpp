@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -87,6 +89,8 @@ std::string AppBuilder::run(AppContext context) && {
     return state_->invoke_key_failure;
   if (!context.page_files)
     return "the application context has no page files";
+  if (gettid() != getpid())
+    return "the event loop must run on the process's first thread";
   if (!gtk_init_check(nullptr, nullptr))
     return display_failure();
 

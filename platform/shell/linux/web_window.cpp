@@ -189,11 +189,6 @@ WindowBuilder& WindowBuilder::decorations(bool decorations) {
   return *this;
 }
 
-WindowBuilder& WindowBuilder::shadow(bool shadow) {
-  settings_.shadow = shadow;
-  return *this;
-}
-
 WindowBuilder& WindowBuilder::center() {
   settings_.center = true;
   return *this;

@@ -16,7 +16,6 @@ Status setup_window(shell::App& app) {
       .resizable(false)
       .maximizable(false)
       .decorations(false)
-      .shadow(true)
       .center()
       .theme(shell::Theme::dark)
       .background_colour({.red = 11, .green = 15, .blue = 10, .alpha = 255})
