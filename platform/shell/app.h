@@ -56,7 +56,6 @@ class App final : public Application {
   std::optional<std::string> pick_folder_blocking(const FolderDialogRequest& request) override;
   runtime::Runtime& runtime() override;
 
-  const AppContext& context() const;
   AppState& state() { return *state_; }
 
  private:

@@ -19,7 +19,6 @@
 namespace kg::shell {
 
 inline constexpr std::string_view kMessageHandlerName = "kgShell";
-inline constexpr std::string_view kDragRegionAttribute = "data-shell-drag-region";
 
 // The script placed at the start of each of the shell's own pages in the window `window_label`.
 std::string bridge_script(std::string_view invoke_key, std::string_view window_label);

@@ -139,8 +139,4 @@ runtime::Runtime& App::runtime() {
   return *state_->runtime;
 }
 
-const AppContext& App::context() const {
-  return *state_->context;
-}
-
 }  // namespace kg::shell
