@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and starts KesselGrint Setup.
+# Installs what is needed, builds, and starts KesselGrint Setup. Without a display (no DISPLAY
+# and no WAYLAND_DISPLAY) it runs inside a virtual X server (xvfb-run), where nothing is seen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh -DBUILD_TESTING=OFF
-echo "Built. The setup window is not part of this build yet: nothing to start."
+program=${BUILD_DIR:-build}/setup/src/main/kesselgrint-setup
+if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
+  exec "$program"
+fi
+echo "No display: starting KesselGrint Setup under xvfb-run (close it with Ctrl+C)."
+GSETTINGS_BACKEND=${GSETTINGS_BACKEND:-memory} exec xvfb-run -a -s "-screen 0 1280x1024x24" "$program"

@@ -1,0 +1,53 @@
+#include "platform/os/temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/support/temp_dir.h"
+
+namespace kg::os {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(UserTempFolder, IsAPrivateFolderOfTheUserUnderTmpdir) {
+  testing::TempDir dir;
+  testing::ScopedEnv env;
+  env.set("TMPDIR", dir.str());
+  const fs::path expected = dir.path() / ("kesselgrint-" + std::to_string(getuid()));
+
+  const auto folder = user_temp_folder();
+  ASSERT_TRUE(folder) << folder.error();
+  EXPECT_EQ(*folder, expected.string());
+  EXPECT_EQ(fs::status(expected).permissions() & fs::perms::all, fs::perms::owner_all);
+
+  fs::permissions(expected, fs::perms::all);  // opened up by someone: closed again
+  ASSERT_TRUE(user_temp_folder());
+  EXPECT_EQ(fs::status(expected).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST(UserTempFolder, RefusesALinkAFileAndAnotherUsersFolder) {
+  testing::TempDir dir;
+  testing::ScopedEnv env;
+  env.set("TMPDIR", dir.str());
+  const fs::path expected = dir.path() / ("kesselgrint-" + std::to_string(getuid()));
+
+  fs::create_symlink(dir.mkdir("elsewhere"), expected);
+  EXPECT_FALSE(user_temp_folder());
+  fs::remove(expected);
+
+  dir.write(expected.filename().string(), "a file");
+  EXPECT_FALSE(user_temp_folder());
+  fs::remove(expected);
+
+  fs::create_directory(expected);
+  if (chown(expected.c_str(), getuid() + 1, static_cast<gid_t>(-1)) != 0)
+    GTEST_SKIP() << "only root can give the folder to another user";
+  EXPECT_FALSE(user_temp_folder());
+}
+
+}  // namespace
+}  // namespace kg::os

@@ -1,0 +1,17 @@
+// Operating-system threads with a stack of a chosen size.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+#include "platform/base/result.h"
+
+namespace kg::os {
+
+// Runs `body` on a new thread named `name` whose stack reserves exactly `stack_bytes`, and waits
+// for it to end. Fails with the operating system's error text when the thread cannot be made.
+Status run_on_new_thread(std::string_view name, std::size_t stack_bytes,
+                         const std::function<void()>& body);
+
+}  // namespace kg::os

@@ -1,0 +1,92 @@
+// The shell's own state of a running application, shared by its GTK parts.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/runtime.h"
+#include "platform/shell/app.h"
+#include "platform/shell/event_hub.h"
+#include "platform/shell/page_call_check.h"
+
+namespace kg::shell {
+
+// The last press of a mouse button on a web view: a window drag starts from it.
+struct ButtonPress {
+  guint button = 0;
+  gint root_x = 0;
+  gint root_y = 0;
+  guint32 time = 0;
+};
+
+struct WebWindow {
+  std::string label;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  bool maximizable = true;
+  // Counts the documents the web view has shown; an answer meant for an earlier document is
+  // dropped.
+  std::uint64_t document = 0;
+  std::optional<ButtonPress> last_press;
+};
+
+struct AppState;
+
+// What the GTK signal handlers of one window hold: the window is looked up by its label, so a
+// handler that runs after the window is gone finds nothing. Kept for the application's life.
+struct WindowLink {
+  AppState* state;
+  std::string label;
+  WebWindow* window() const;
+};
+
+struct AppState {
+  std::optional<std::string> invoke_key;
+  std::string invoke_key_failure;
+  std::vector<std::unique_ptr<Plugin>> plugins;
+  InvokeHandler invoke_handler;
+  SetupHook setup_hook;
+
+  // Set once the application is built.
+  App* app = nullptr;
+  std::optional<AppContext> context;
+  ShellFacts facts;
+  std::unique_ptr<runtime::Runtime> runtime;
+  EventHub events;
+  std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows;
+  std::vector<std::unique_ptr<WindowLink>> window_links;
+  int exit_code = 0;
+
+  WebWindow* window(std::string_view label);
+};
+
+// The scheme and host of the shell's own pages: kgsetup://localhost/<asset path>.
+inline constexpr std::string_view kPageScheme = "kgsetup";
+inline constexpr std::string_view kPageHost = "localhost";
+
+// Ends the event loop; the process then exits with `code`. Event-loop thread only.
+void quit_application(AppState& state, int code);
+
+// Evaluates a script of the shell's in the window's page, ignoring its result.
+void run_page_script(WebWindow& window, const std::string& script);
+
+// Hands one page call, as posted by the bridge of `window`, to the check and then on.
+void handle_page_message(AppState& state, WebWindow& window, std::string_view text);
+
+// Delivers `event` with its JSON payload to every listener. Event-loop thread only.
+void deliver_event(AppState& state, std::string_view event, std::string_view payload_json);
+
+// Answers page calls of the shell's own pages from the embedded files.
+void register_page_protocol(AppState& state, WebKitWebContext* context);
+
+std::unique_ptr<Plugin> event_plugin();
+std::unique_ptr<Plugin> window_plugin();
+
+}  // namespace kg::shell

@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# The real program in its real window under Xvfb, driven with xdotool and read from screenshots.
+#
+#   window_test.sh <program> <program with the test page> <folder for screenshots>
+#
+# The program embedding the test page is the same program (same main, shell and commands) with
+# tests/fixtures/page in place of the setup page: that page checks the bridge from inside and
+# shows each outcome as a square (green passed, red failed) that the screenshots read.
+set -euo pipefail
+
+if [[ -z "${KG_IN_XVFB:-}" ]]; then
+  export KG_IN_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "$@"
+fi
+
+program=$1
+test_page_program=$2
+shots=$3
+mkdir -p "$shots"
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+export GSETTINGS_BACKEND=memory TMPDIR=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+export NO_AT_BRIDGE=1
+
+failures=0
+check() {  # check <description> <command...>
+  local what=$1
+  shift
+  if "$@"; then
+    echo "ok: $what"
+  else
+    echo "FAILED: $what"
+    failures=$((failures + 1))
+  fi
+}
+
+# Waits up to 30 s for the command to succeed.
+wait_for() {
+  for _ in $(seq 300); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+setup_window() { xdotool search --name '^KesselGrint Setup$' | head -1; }
+geometry() {  # sets X Y W H of the setup window
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  X=$X Y=$Y W=$WIDTH H=$HEIGHT
+}
+shot() { import -window root "$shots/$1.png"; }
+# The colour of one screen pixel as #rrggbb.
+pixel() {
+  local hex
+  hex=$(convert "$shots/$1.png" -format "%[hex:p{$2,$3}]" info:)
+  echo "#${hex:0:6}" | tr 'A-F' 'a-f'
+}
+pixel_is() { [[ "$(pixel "$1" "$2" "$3")" == "$4" ]]; }
+is_running() { kill -0 "$1" 2>/dev/null; }
+exit_code_of() { local code=0; wait "$1" || code=$?; echo "$code"; }
+
+echo "== without a display the start-up fails"
+code=0
+output=$(env -u DISPLAY -u WAYLAND_DISPLAY "$program" 2>&1) || code=$?
+check "aborted (134), got $code" test "$code" -eq 134
+check "told why: $output" grep -q '^KesselGrint Setup failed to start: cannot open a display' <<<"$output"
+
+echo "== a set-up hook that fails ends the process"
+code=0
+output=$(TMPDIR=$work/missing/folder "$program" 2>&1) || code=$?
+check "aborted (134), got $code" test "$code" -eq 134
+check "told why: $output" grep -q '^error while setting up the application: No such file or directory (os error 2)$' <<<"$output"
+
+echo "== the program with the setup page"
+"$program" &
+pid=$!
+check "the window appears" wait_for setup_window
+window=$(setup_window)
+geometry "$window"
+check "880x560, got ${W}x${H}" test "$W$H" = 880560
+check "centred in the 1280x1024 screen, at $X,$Y" test "$X,$Y" = 200,232
+check "titled" test "$(xdotool getwindowname "$window")" = "KesselGrint Setup"
+check "with the default window icon" bash -c "xprop -id $window _NET_WM_ICON | grep -q 'Icon (32 x 32)'"
+check "in the dark theme" bash -c "xprop -id $window _GTK_THEME_VARIANT | grep -q '\"dark\"'"
+check "web-view data in the private temporary folder" \
+  test -d "$work/kesselgrint-$(id -u)/KesselGrintSetup"
+install_button_drawn() { shot setup-page; pixel_is setup-page $((X + 500)) $((Y + 470)) "#ffd84a"; }
+check "the setup page renders (its Install button is drawn)" wait_for install_button_drawn
+check "the background is #0b0f0a at the bottom-right corner" \
+  pixel_is setup-page $((X + W - 2)) $((Y + H - 2)) "#0b0f0a"
+
+# A press on the page's title strip moves the window; a double press there changes nothing.
+xdotool mousemove $((X + 300)) $((Y + 20)) mousedown 1 sleep 0.3 \
+  mousemove_relative -- 60 40 sleep 0.3 mousemove_relative -- 40 20 sleep 0.3 mouseup 1
+moved() { geometry "$window"; test "$X,$Y" = 300,292; }
+check "dragging the title strip moves the window by 100,60" wait_for moved
+geometry "$window"
+xdotool mousemove $((X + 300)) $((Y + 20)) click --repeat 2 --delay 80 1
+sleep 1
+geometry "$window"
+check "a double press on the strip keeps 880x560 at 300,292" test "$W,$H,$X,$Y" = 880,560,300,292
+
+xdotool mousemove $((X + 856)) $((Y + 22)) click 1
+ended() { ! is_running "$pid"; }
+check "the page's close button ends the program" wait_for ended
+code=$(exit_code_of "$pid")
+check "with exit code 0, got $code" test "$code" -eq 0
+
+echo "== the program with the test page; its command line is ignored"
+"$test_page_program" --unknown-switch /some/where &
+pid=$!
+check "the window appears" wait_for setup_window
+window=$(setup_window)
+geometry "$window"
+square() { echo $((X + 40 + $1 * 60 + 20)) $((Y + 120)); }
+all_checks_done() {
+  shot test-page
+  local colour
+  for i in 0 1 2 3 4 5 6 7; do
+    colour=$(pixel test-page $(square "$i"))
+    [[ $colour == "#00c000" || $colour == "#c00000" ]] || return 1
+  done
+}
+check "the page's checks finish" wait_for all_checks_done
+names=(bridge round-trip event wrong-key acl unknown-command unknown-plugin csp)
+for i in 0 1 2 3 4 5 6 7; do
+  check "page check ${names[$i]}" pixel_is test-page $(square "$i") "#00c000"
+done
+
+# pick_folder: the dialog opens with its title; Escape cancels it and the answer is null.
+xdotool mousemove $((X + 140)) $((Y + 220)) click 1
+dialog_window() { xdotool search --name '^Choose where to install KesselGrint$' | head -1; }
+check "the folder dialog opens with its title" wait_for dialog_window
+shot folder-dialog
+dialog=$(dialog_window)
+xdotool windowactivate --sync "$dialog" 2>/dev/null || xdotool windowfocus --sync "$dialog"
+xdotool key --window "$dialog" Escape
+dialog_closed() { [[ -z "$(dialog_window)" ]]; }
+check "Escape closes the dialog" wait_for dialog_closed
+picked_null() { shot after-pick; pixel_is after-pick $(square 8) "#00c000"; }
+check "pick_folder answers null" wait_for picked_null
+
+# Opened at the nearest existing folder of "/usr/share/no-such-folder/KesselGrint", Return takes
+# /usr/share, and the answer is /usr/share/KesselGrint.
+xdotool mousemove $((X + 380)) $((Y + 220)) click 1
+check "the folder dialog opens again" wait_for dialog_window
+dialog=$(dialog_window)
+xdotool windowactivate --sync "$dialog" 2>/dev/null || xdotool windowfocus --sync "$dialog"
+sleep 0.5
+shot folder-dialog-start-folder
+xdotool key --window "$dialog" Return
+check "Return closes the dialog" wait_for dialog_closed
+picked_folder() { shot after-pick-folder; pixel_is after-pick-folder $(square 9) "#00c000"; }
+check "pick_folder answers /usr/share/KesselGrint" wait_for picked_folder
+
+# Minimise needs a window manager to carry it out: start one now.
+openbox --sm-disable >/dev/null 2>&1 &
+sleep 1
+geometry "$window"
+xdotool mousemove $((X + 820)) $((Y + 20)) click 1
+iconic() { xprop -id "$window" WM_STATE | grep -q 'window state: Iconic'; }
+check "the minimise button minimises the window" wait_for iconic
+xdotool windowmap "$window"
+xdotool windowactivate --sync "$window" 2>/dev/null || true
+normal() { xprop -id "$window" WM_STATE | grep -q 'window state: Normal'; }
+check "the window comes back" wait_for normal
+sleep 0.5
+geometry "$window"
+xdotool mousemove $((X + 860)) $((Y + 20)) click 1
+check "the close button ends the program" wait_for ended
+code=$(exit_code_of "$pid")
+check "with exit code 0, got $code" test "$code" -eq 0
+
+echo "$((failures == 0 ? 1 : 0)) passed, $((failures > 0 ? 1 : 0)) failed: window test ($failures failed checks)"
+exit $((failures > 0))
