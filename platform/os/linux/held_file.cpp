@@ -1,0 +1,87 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/os/held_file.h"
+#include "platform/os/os_error.h"
+
+namespace kg::os {
+
+Status write_program_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0700);
+  if (fd < 0)
+    return fail(last_os_error_text());
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      return fail(os_error_text(error));
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0)
+    return fail(last_os_error_text());
+  return {};
+}
+
+Result<HeldFile> HeldFile::open(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0)
+    return fail(last_os_error_text());
+  return HeldFile(fd);
+}
+
+HeldFile::HeldFile(HeldFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+HeldFile::~HeldFile() {
+  close();
+}
+
+void HeldFile::close() {
+  if (handle_ >= 0)
+    ::close(static_cast<int>(std::exchange(handle_, -1)));
+}
+
+Status HeldFile::read_to_end(std::vector<std::uint8_t>& out) {
+  const int fd = static_cast<int>(handle_);
+  for (;;) {
+    // Reads into the buffer's spare room; once that is full, through a small block, so a file of
+    // the expected length never makes the buffer grow.
+    std::uint8_t block[64 * 1024];
+    const std::size_t old_size = out.size();
+    const std::size_t room = out.capacity() - old_size;
+    ssize_t n = 0;
+    int error = 0;
+    if (room > 0) {
+      out.resize(out.capacity());
+      n = ::read(fd, out.data() + old_size, room);
+      error = errno;
+      out.resize(old_size + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    } else {
+      n = ::read(fd, block, sizeof block);
+      error = errno;
+      if (n > 0)
+        out.insert(out.end(), block, block + n);
+    }
+    if (n == 0)
+      return {};
+    if (n < 0 && error != EINTR)
+      return fail(os_error_text(error));
+  }
+}
+
+}  // namespace kg::os
