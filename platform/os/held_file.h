@@ -14,7 +14,7 @@
 namespace kg::os {
 
 // Writes `bytes` to `path`, creating the file or truncating an existing one, never through a
-// link at the file's own name. The new file may be run by its owner.
+// link at the file's own name. Afterwards only its owner may read, write or run it.
 Status write_program_file(const std::string& path, std::span<const std::uint8_t> bytes);
 
 class HeldFile {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """An HTTPS release server for tests, on loopback.
 
-Serves the files of --root and a few paths that misbehave on purpose:
+Serves the files of --root ("/" serves index.html), except that a file <name>.status beside
+<name> makes <name> answer that status instead. A few paths misbehave on purpose:
 
   /status/<code>             answers that status with a short text body
   /redirect/<n>/<path>       n redirects (302) in a row, then /<path>
@@ -89,8 +90,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
 
     def send_file(self, parts):
+        if parts == [""]:
+            parts = ["index.html"]
         path = os.path.realpath(os.path.join(self.server.root, *parts))
-        if not path.startswith(self.server.root + os.sep) or not os.path.isfile(path):
+        if not path.startswith(self.server.root + os.sep):
+            raise FileNotFoundError(path)
+        if os.path.isfile(path + ".status"):
+            with open(path + ".status") as f:
+                return self.send_text(int(f.read()), "status\n")
+        if not os.path.isfile(path):
             raise FileNotFoundError(path)
         with open(path, "rb") as f:
             size = os.fstat(f.fileno()).st_size

@@ -1,9 +1,9 @@
-// Programs run from a held descriptor on Linux. The path /proc/<pid>/fd/<n> names the open file
-// itself, not whatever now has its name, so the program that runs is the file that was held.
-// A plain start uses posix_spawn with that path (resolved in the child, which inherits the
-// descriptor); the elevated start hands the path of this process's descriptor to pkexec, which
-// asks the user and then runs the program as root. pkexec ends with 126 when the user refuses
-// and 127 when it cannot ask; both count as refused.
+// Programs run from a held descriptor on Linux. The path /proc/<pid>/fd/<n> of this process
+// names the open file itself, not whatever now has its name, so the program that runs is the
+// file that was held; it stays valid while this process waits, also for an interpreter that
+// opens it again to read a script. A plain start hands that path to posix_spawn; the elevated
+// start hands it to pkexec, which asks the user and then runs the program as root. pkexec ends
+// with 126 when the user refuses and 127 when it cannot ask; both count as refused.
 #include <dirent.h>
 #include <signal.h>
 #include <spawn.h>
@@ -27,8 +27,8 @@ constexpr std::uint32_t kHelperFailed = 127;
 // The kernel keeps 15 bytes of a program's name.
 constexpr std::size_t kProcessNameLength = 15;
 
-std::string descriptor_path(std::string_view process, const HeldFile& file) {
-  return "/proc/" + std::string(process) + "/fd/" + std::to_string(file.native_handle());
+std::string descriptor_path(const HeldFile& file) {
+  return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(file.native_handle());
 }
 
 // Starts `program` with `argv` (its first element is the program's own name); the error is
@@ -63,7 +63,7 @@ Result<std::uint32_t> run_held_file_and_wait(const HeldFile& file, const std::st
                                              const std::vector<std::string>& arguments) {
   std::vector<std::string> argv{shown_path};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  Result<pid_t, int> pid = spawn(descriptor_path("self", file), std::move(argv));
+  Result<pid_t, int> pid = spawn(descriptor_path(file), std::move(argv));
   if (!pid)
     return fail(os_error_text(pid.error()));
   return wait_for_exit(*pid);
@@ -72,8 +72,7 @@ Result<std::uint32_t> run_held_file_and_wait(const HeldFile& file, const std::st
 std::optional<std::uint32_t> run_held_file_elevated_and_wait(
     const HeldFile& file, const std::vector<std::string>& arguments,
     const ElevationSettings& elevation) {
-  std::vector<std::string> argv{elevation.helper,
-                                descriptor_path(std::to_string(::getpid()), file)};
+  std::vector<std::string> argv{elevation.helper, descriptor_path(file)};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   Result<pid_t, int> pid = spawn(elevation.helper, std::move(argv));
   if (!pid)

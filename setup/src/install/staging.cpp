@@ -19,9 +19,9 @@ bool is_version_character(char c) {
 
 std::string version_part(const nlohmann::json& manifest) {
   const nlohmann::json* version = json_member(manifest, "version");
-  const std::string_view text = version != nullptr && version->is_string()
-                                    ? version->get_ref<const std::string&>()
-                                    : "latest";
+  std::string_view text = "latest";
+  if (version != nullptr && version->is_string())
+    text = version->get_ref<const std::string&>();
   std::string kept;
   for (const char c : text) {
     if (kept.size() == kVersionPartLength)
