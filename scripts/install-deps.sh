@@ -6,7 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libicu-dev libsodium-dev libbrotli-dev libidn2-dev libcurl4-openssl-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
-  minisign openssl ca-certificates
+  minisign openssl ca-certificates python3 pkexec
   xvfb xauth xdotool x11-utils imagemagick
   chromium
 )
