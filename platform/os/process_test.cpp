@@ -1,6 +1,8 @@
 #include "platform/os/process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -33,6 +35,27 @@ TEST(Process, StartsWithArgumentsInItsWorkingFolder) {
   const std::string work = dir.mkdir("work dir");
   ASSERT_TRUE(start_detached({.program = script, .arguments = {"a b;$(x)"}, .working_dir = work}));
   EXPECT_EQ(wait_for_file(fs::path(work) / "out"), work + "|a b;$(x)|1");
+}
+
+// A program named by a relative path is the one beside this process's folder, also when the
+// child starts in another folder; the child gets no descriptor beyond the standard three.
+TEST(Process, RelativeProgramAndOnlyStandardDescriptors) {
+  testing::TempDir dir;
+  const int inherited = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(inherited, 3);
+  const std::string script = dir.write(
+      "bin/record.sh", "#!/bin/sh\nif [ -e /proc/$$/fd/" + std::to_string(inherited) +
+                           " ]; then s=open; else s=closed; fi\n"
+                           "printf '%s|%s' \"$PWD\" \"$s\" > out.tmp && mv out.tmp out\n");
+  fs::permissions(script, fs::perms::owner_all);
+  const std::string work = dir.mkdir("work");
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir.path());
+  const Status started = start_detached({.program = "bin/record.sh", .working_dir = work});
+  fs::current_path(previous);
+  ::close(inherited);
+  ASSERT_TRUE(started) << started.error();
+  EXPECT_EQ(wait_for_file(fs::path(work) / "out"), work + "|closed");
 }
 
 TEST(Process, StartErrors) {

@@ -1,6 +1,7 @@
 // Child processes on Linux: posix_spawn with an argument vector; the working folder is set with
 // posix_spawn_file_actions_addchdir_np. Exec failures come back from posix_spawn itself.
-// A thread of our own reaps each child, so none is left as a zombie.
+// The child keeps only the standard descriptors (0, 1, 2), as a Windows child gets only the
+// standard handles. A thread of our own reaps each child, so none is left as a zombie.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,6 +52,12 @@ Status start_detached(const ProcessStart& start) {
       return fail(std::string(kProgramNotFound));
     program = *found;
   }
+  // The child changes to its working folder before the program is looked up, so a relative
+  // path is made absolute here, against this process's folder.
+  std::error_code error_code;
+  program = std::filesystem::absolute(program, error_code).string();
+  if (error_code)
+    return fail(os_error_text(error_code.value()));
   std::vector<char*> argv;
   argv.push_back(program.data());
   std::vector<std::string> arguments = start.arguments;
@@ -60,6 +67,7 @@ Status start_detached(const ProcessStart& start) {
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   if (start.working_dir) {
     posix_spawn_file_actions_addchdir_np(&actions, start.working_dir->c_str());
   }

@@ -2,41 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <thread>
-
-#include "tests/support/fake_application.h"
-#include "tests/support/temp_dir.h"
+#include "setup/src/commands/command_test_fixture.h"
 
 namespace kg::setup {
 namespace {
 
-using testing::CallProbe;
-using testing::FakeApplication;
-
-class Dispatcher : public ::testing::Test {
- protected:
-  testing::TempDir root_;
-  testing::ScopedEnv env_;
-  FakeApplication app_;
-  void SetUp() override {
-    env_.set("XDG_CONFIG_HOME", root_.mkdir("config"))
-        .set("LOCALAPPDATA", root_.mkdir("local"))
-        .set("ProgramData", root_.mkdir("programdata"));
-  }
-  // Dispatches one call; returns whether it was accepted and its answer, if any.
-  std::pair<bool, std::optional<shell::Answer>> dispatch(const std::string& name,
-                                                         shell::Payload payload) {
-    CallProbe probe;
-    const bool accepted = invoke_handler(probe.make(app_, name, std::move(payload)));
-    if (!accepted) {
-      EXPECT_FALSE(probe.answered()) << name;
-      return {false, std::nullopt};
-    }
-    return {true, probe.wait()};
-  }
-};
+using Dispatcher = CommandTest;
 
 TEST_F(Dispatcher, NamesAreMatchedWholeAndCaseSensitively) {
   for (const char* name : {"Info", "INFO", "info ", "infos", "", "uninstall", "check_locatio",
@@ -127,35 +98,6 @@ TEST_F(Dispatcher, CheckLocationAnswersTheFolderDescription) {
   EXPECT_TRUE(parsed["free"].is_number_unsigned());
   EXPECT_EQ(parsed["writable"], true);
   EXPECT_EQ(answer->json.find(' '), std::string::npos);
-}
-
-TEST_F(Dispatcher, LaunchStartsTheProductAndEndsTheSetup) {
-  namespace fs = std::filesystem;
-  const std::string product = root_.mkdir("Product");
-  const std::string exe = root_.write("Product/kesselgrint.exe",
-                                      "#!/bin/sh\necho \"$PWD $*\" > launched.tmp\n"
-                                      "mv launched.tmp launched\n");
-  fs::permissions(exe, fs::perms::owner_all);
-
-  const auto [accepted, answer] =
-      dispatch("launch", nlohmann::json{{"path", product}, {"autostart", true}});
-  ASSERT_TRUE(answer && answer->ok);
-  EXPECT_EQ(answer->json, "null");
-  EXPECT_EQ(app_.exit_requests(), std::vector<int>{0});
-  const fs::path record = fs::path(product) / "launched";
-  for (int i = 0; i < 1000 && !fs::exists(record); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  std::ifstream in(record);
-  std::string line;
-  std::getline(in, line);
-  EXPECT_EQ(line, product + " --autostart=on");
-
-  const auto [_, missing] =
-      dispatch("launch", nlohmann::json{{"path", root_.str() + "/Nowhere"}, {"autostart", false}});
-  ASSERT_TRUE(missing);
-  EXPECT_EQ(missing->json, R"x("No such file or directory (os error 2)")x");
-  EXPECT_EQ(app_.exit_requests(), std::vector<int>{0});
 }
 
 }  // namespace

@@ -1,10 +1,30 @@
 #include "setup/src/commands/open_url.h"
 
-namespace kg::setup {
+#include "platform/os/process.h"
+#include "platform/url/url.h"
 
-// TEMPORARY until the URL parser lands: refuses every address.
-Status open_maker_page(const std::string&) {
-  return fail(std::string(kUnsupportedAddress));
+namespace kg::setup {
+namespace {
+
+constexpr std::string_view kMakerHost = "kesselgrint.app";
+// Opens an address in the user's default browser; the Linux counterpart of explorer.
+constexpr std::string_view kBrowserOpener = "xdg-open";
+
+bool is_maker_page(const url::Url& address) {
+  return address.scheme() == "https" && address.host() == kMakerHost && !address.port() &&
+         address.href().find_first_of(",\"") == std::string::npos;
+}
+
+}  // namespace
+
+Status open_maker_page(const std::string& url) {
+  const auto address = url::parse(url);
+  if (!address || !is_maker_page(*address))
+    return fail(std::string(kUnsupportedAddress));
+  return os::start_detached({
+      .program = std::string(kBrowserOpener),
+      .arguments = {address->href()},
+  });
 }
 
 }  // namespace kg::setup
