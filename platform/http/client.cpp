@@ -227,8 +227,8 @@ Client::~Client() = default;
 Result<Response, Error> Client::get(std::string_view url) {
   Transfer& transfer = *transfer_;
   transfer.reset_request();
-  const std::string address(url);
-  if (curl_easy_setopt(transfer.easy, CURLOPT_URL, address.c_str()) != CURLE_OK ||
+  const std::optional<std::string> address = serialized_address(url);
+  if (!address || curl_easy_setopt(transfer.easy, CURLOPT_URL, address->c_str()) != CURLE_OK ||
       curl_multi_add_handle(transfer.multi, transfer.easy) != CURLM_OK) {
     return fail(Error{.kind = ErrorKind::builder});
   }

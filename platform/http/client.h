@@ -61,8 +61,10 @@ class Client {
   Client& operator=(Client&&) noexcept;
   ~Client();
 
-  // Sends a GET and waits for the final response head (redirects followed). A response that
-  // is still open ends when the next request starts. The client must outlive the response.
+  // Sends a GET and waits for the final response head (redirects followed). The address is
+  // parsed and serialized as a web address first; one that does not parse is a builder error.
+  // A response that is still open ends when the next request starts. The client must outlive
+  // the response.
   Result<Response, Error> get(std::string_view url);
 
  private:

@@ -120,6 +120,17 @@ TEST_F(HttpClient, ErrorTextsNameTheAddress) {
     ASSERT_FALSE(status) << url;
     EXPECT_EQ(status.error().text(), text);
   }
+  // Addresses are serialized as web addresses before they are sent and printed.
+  auto spaced = http.get("https://KesselGrint.app/no such/../missing file.exe");
+  ASSERT_TRUE(spaced);
+  EXPECT_EQ(spaced->error_for_status().error().text(),
+            "HTTP status client error (404 Not Found) for url "
+            "(https://kesselgrint.app/missing%20file.exe)");
+  EXPECT_EQ(server_.requests().back()["path"], "/missing%20file.exe");
+  auto invalid = http.get("https://kesselgrint.app:99999/");
+  ASSERT_FALSE(invalid);
+  EXPECT_EQ(invalid.error().text(), "builder error");
+
   auto fine = http.get("https://kesselgrint.app/status/299");
   ASSERT_TRUE(fine);
   EXPECT_TRUE(fine->error_for_status());
