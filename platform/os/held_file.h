@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "platform/base/result.h"
 
@@ -26,8 +25,8 @@ class HeldFile {
   HeldFile& operator=(HeldFile&& other) noexcept;
   ~HeldFile();
 
-  // Appends the whole file, from where the handle stands to its end, to `out`.
-  Status read_to_end(std::vector<std::uint8_t>& out);
+  // Reads the next bytes into `into`; how many it read, 0 at the end of the file.
+  Result<std::size_t> read(std::span<std::uint8_t> into);
   // Closes the handle now (the destructor does it otherwise).
   void close();
 

@@ -22,7 +22,7 @@ std::span<const std::uint8_t> as_bytes(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-TEST(HeldFile, WritesWithoutFollowingALinkAndReadsBackToTheEnd) {
+TEST(HeldFile, WritesWithoutFollowingALinkAndReadsBack) {
   testing::TempDir dir;
   const std::string victim = dir.write("victim", "precious");
   const fs::path planted = dir.path() / "planted";
@@ -41,14 +41,11 @@ TEST(HeldFile, WritesWithoutFollowingALinkAndReadsBackToTheEnd) {
 
   auto held = HeldFile::open(path);
   ASSERT_TRUE(held);
-  // Room for exactly the expected length: a longer file still reads whole.
-  for (std::size_t room : {content.size(), std::size_t{10}}) {
-    ASSERT_EQ(::lseek(static_cast<int>(held->native_handle()), 0, SEEK_SET), 0);
-    std::vector<std::uint8_t> back;
-    back.reserve(room);
-    ASSERT_TRUE(held->read_to_end(back));
-    EXPECT_EQ(std::string(back.begin(), back.end()), content);
-  }
+  std::string back;
+  std::vector<std::uint8_t> block(70'000);
+  for (std::size_t n; (n = *held->read(block)) > 0;)
+    back.append(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
+  EXPECT_EQ(back, content);
   EXPECT_EQ(HeldFile::open((dir.path() / "missing").string()).error(),
             "No such file or directory (os error 2)");
 }

@@ -63,31 +63,13 @@ void HeldFile::close() {
     ::close(static_cast<int>(std::exchange(handle_, -1)));
 }
 
-Status HeldFile::read_to_end(std::vector<std::uint8_t>& out) {
-  const int fd = static_cast<int>(handle_);
+Result<std::size_t> HeldFile::read(std::span<std::uint8_t> into) {
   for (;;) {
-    // Reads into the buffer's spare room; once that is full, through a small block, so a file of
-    // the expected length never makes the buffer grow.
-    std::uint8_t block[64 * 1024];
-    const std::size_t old_size = out.size();
-    const std::size_t room = out.capacity() - old_size;
-    ssize_t n = 0;
-    int error = 0;
-    if (room > 0) {
-      out.resize(out.capacity());
-      n = ::read(fd, out.data() + old_size, room);
-      error = errno;
-      out.resize(old_size + (n > 0 ? static_cast<std::size_t>(n) : 0));
-    } else {
-      n = ::read(fd, block, sizeof block);
-      error = errno;
-      if (n > 0)
-        out.insert(out.end(), block, block + n);
-    }
-    if (n == 0)
-      return {};
-    if (n < 0 && error != EINTR)
-      return fail(os_error_text(error));
+    const ssize_t n = ::read(static_cast<int>(handle_), into.data(), into.size());
+    if (n >= 0)
+      return static_cast<std::size_t>(n);
+    if (errno != EINTR)
+      return fail(last_os_error_text());
   }
 }
 

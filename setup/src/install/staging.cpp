@@ -12,6 +12,7 @@ namespace kg::setup {
 namespace {
 
 constexpr std::size_t kVersionPartLength = 24;
+constexpr std::size_t kReadBackBlock = 1 << 20;
 
 bool is_version_character(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.';
@@ -76,11 +77,23 @@ Result<DownloadedInstaller> hold_installer_file(std::span<const std::uint8_t> by
   Result<os::HeldFile> file = os::HeldFile::open(path);
   if (!file)
     return fail(std::move(file).error());
-  std::vector<std::uint8_t> read_back;
-  read_back.reserve(bytes.size());
-  if (Status read = file->read_to_end(read_back); !read)
-    return fail(std::move(read).error());
-  if (!std::equal(read_back.begin(), read_back.end(), bytes.begin(), bytes.end()))
+  // The file is read back in blocks, each compared with the verified bytes at its place, and
+  // always to its end, so that a failed read is reported as such.
+  std::vector<std::uint8_t> block(kReadBackBlock);
+  std::size_t length = 0;
+  bool same = true;
+  for (;;) {
+    const Result<std::size_t> read = file->read(block);
+    if (!read)
+      return fail(read.error());
+    if (*read == 0)
+      break;
+    same = same && length + *read <= bytes.size() &&
+           std::equal(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(*read),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(length));
+    length += *read;
+  }
+  if (!same || length != bytes.size())
     return fail(std::string(kInstallerChangedOnDisk));
   return DownloadedInstaller(std::move(*file), path);
 }

@@ -50,8 +50,8 @@ void release_downloaded_installer(DownloadedInstaller& installer);
 Result<DownloadedInstaller> stage_installer(std::span<const std::uint8_t> bytes,
                                             const std::string& path);
 
-// Opens the written file for reading, reads it back and compares it with `bytes`; on a match the
-// handle stays open in the guard.
+// Opens the written file for reading, reads it back through that handle and compares it with
+// `bytes` (length and every byte); on a match the handle stays open in the guard.
 Result<DownloadedInstaller> hold_installer_file(std::span<const std::uint8_t> bytes,
                                                 const std::string& path);
 
