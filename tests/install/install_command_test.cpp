@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "platform/os/file_lock.h"
+#include "setup/src/install/download.h"
 #include "setup/src/install/public_key.h"
 #include "tests/release_server/release_server.h"
 #include "tests/support/fake_application.h"
@@ -265,6 +266,31 @@ TEST_F(InstallCommand, DownloadFailures) {
     EXPECT_NE(outcome.events.back(), kVerify) << url;
     EXPECT_TRUE(temp_leftovers().empty()) << url;
   }
+}
+
+TEST_F(InstallCommand, TheDownloadHasASizeBound) {
+  auto client = http::Client::build(settings().http);
+  ASSERT_TRUE(client);
+  const std::string installer = std::string(kInstallerPath);
+  // An announced length past the bound is refused before any data is taken.
+  auto announced =
+      download_installer(*client, app_, "https://kesselgrint.app/announce/2000000000/" + installer);
+  EXPECT_EQ(announced.error(), "the download is too large");
+  EXPECT_TRUE(app_.events().empty());
+
+  // Without an announced length the data is refused as soon as it passes the bound.
+  const std::uint64_t bound = installer_size_ / 2;
+  auto chunked =
+      download_installer(*client, app_, "https://kesselgrint.app/chunked/" + installer, bound);
+  EXPECT_EQ(chunked.error(), "the download is too large");
+  const std::vector<testing::Event> events = app_.events();
+  ASSERT_FALSE(events.empty());
+  EXPECT_LE(json::parse(events.back().payload)["done"].get<std::uint64_t>(), bound);
+
+  auto within =
+      download_installer(*client, app_, "https://kesselgrint.app/" + installer, installer_size_);
+  ASSERT_TRUE(within) << within.error();
+  EXPECT_EQ(within->size(), installer_size_);
 }
 
 TEST_F(InstallCommand, RedirectsUpToTenAndOtherHostsStillInstall) {
