@@ -5,8 +5,6 @@
 
 #include <curl/curl.h>
 
-#include <cstring>
-
 #include "platform/http/address.h"
 
 namespace kg::http {
@@ -106,27 +104,26 @@ struct Transfer {
   // One header line of any response of the request, redirects and interim responses included.
   void on_header_line(std::string_view line) {
     if (line.starts_with("HTTP/")) {
-      // "HTTP/1.1 404 Not Found" or "HTTP/2 404".
+      // "HTTP/1.1 404 Not Found", or "HTTP/2 404" without a reason phrase.
       head_has_location = false;
       head_reason.clear();
-      head_status = 0;
-      const std::size_t code_start = line.find(' ');
-      if (code_start != std::string_view::npos && line.size() >= code_start + 4) {
-        for (std::size_t i = code_start + 1; i < code_start + 4; ++i)
-          head_status = head_status * 10 + (line[i] - '0');
-        std::string_view reason = line.substr(code_start + 4);
-        if (reason.starts_with(' '))
-          reason.remove_prefix(1);
-        while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n'))
-          reason.remove_suffix(1);
-        head_reason = reason;
+      const std::size_t code = line.find(' ');
+      const std::size_t reason = code == std::string_view::npos ? code : line.find(' ', code + 1);
+      if (reason != std::string_view::npos) {
+        std::string_view text = line.substr(reason + 1);
+        while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+          text.remove_suffix(1);
+        head_reason = text;
       }
     } else if (starts_with_ignoring_case(line, "location:")) {
       head_has_location = true;
     } else if (line == "\r\n" || line == "\n") {
       // The end of a head: the final one unless it is interim or a redirect that is followed.
+      long status = 0;
+      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+      head_status = static_cast<int>(status);
       const bool redirect = head_status >= 300 && head_status < 400 && head_has_location;
-      final_head = head_status >= 200 && !redirect;
+      final_head = final_head || (head_status >= 200 && !redirect);
     }
   }
 

@@ -294,8 +294,9 @@ TEST_F(InstallCommand, TheDownloadHasASizeBound) {
 }
 
 TEST_F(InstallCommand, RedirectsUpToTenAndOtherHostsStillInstall) {
-  for (const std::string path : {"redirect/10/" + std::string(kInstallerPath),
-                                 "redirect-to/mirror.example.net/" + std::string(kInstallerPath)}) {
+  for (const std::string& path :
+       {"redirect/10/" + std::string(kInstallerPath),
+        "redirect-to/mirror.example.net/" + std::string(kInstallerPath)}) {
     write_manifest(manifest("https://kesselgrint.app/" + path));
     const std::string folder = (home_.path() / "KesselGrint").string();
     const Outcome outcome = install(folder, true);
