@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "setup/src/install/install_command.h"
 #include "setup/src/install/progress.h"
 #include "setup/src/install/staging.h"
 
@@ -74,6 +75,21 @@ TEST(InstallerFileName, FromTheManifestsVersion) {
   };
   for (const auto& [manifest, name] : cases)
     EXPECT_EQ(installer_file_name(json::parse(manifest), "/tmp/kg"), "/tmp/kg/" + name) << manifest;
+}
+
+TEST(InstallSettings, TheProgramsOwn) {
+  const InstallSettings settings = default_install_settings();
+  ASSERT_EQ(settings.http.default_headers.size(), 2u);
+  EXPECT_EQ(settings.http.default_headers[0].name, "Accept");
+  EXPECT_EQ(settings.http.default_headers[0].value, "*/*");
+  EXPECT_EQ(settings.http.default_headers[1].name, "User-Agent");
+  EXPECT_EQ(settings.http.default_headers[1].value, "KesselGrintSetup/1.0.0");
+  EXPECT_EQ(settings.http.deadline, std::chrono::seconds(120));
+  EXPECT_EQ(settings.http.max_redirects, 10);
+  EXPECT_TRUE(settings.http.connect_to.empty());
+  EXPECT_TRUE(settings.http.ca_file.empty());
+  EXPECT_EQ(settings.run.elevation.helper, "/usr/bin/pkexec");
+  EXPECT_EQ(settings.run.running_product, "kesselgrint.exe");
 }
 
 TEST(InstallProgress, CompactJsonInKeyOrder) {
