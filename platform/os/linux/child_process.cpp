@@ -38,9 +38,15 @@ Result<pid_t, int> spawn(const std::string& program, std::vector<std::string> ar
   for (std::string& argument : argv)
     pointers.push_back(argument.data());
   pointers.push_back(nullptr);
+  // The child keeps only the standard descriptors, as a Windows child gets only the standard
+  // handles; the held file stays reachable through this process's own descriptor.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t pid = 0;
   const int error =
-      ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, pointers.data(), environ);
+      ::posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   if (error != 0)
     return fail(error);
   return pid;

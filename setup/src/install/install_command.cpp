@@ -22,6 +22,8 @@ namespace {
 // process or another, does not race the first for the staged file and the install folder.
 constexpr std::string_view kInstallLockName = "KesselGrint_install.lock";
 
+// The sequence of one install. The network waits and the installer's run go to the blocking
+// pool; the signature check, the staging and the checks run on the task's worker.
 runtime::Task<Status> install(shell::Application& app, std::string path, bool desktop,
                               const InstallSettings& settings) {
   runtime::Runtime& runtime = app.runtime();
