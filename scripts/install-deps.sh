@@ -7,7 +7,7 @@ packages=(
   nlohmann-json3-dev libicu-dev libsodium-dev libbrotli-dev libidn2-dev libcurl4-openssl-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libgdk-pixbuf-2.0-dev
   binutils-mingw-w64-x86-64
-  minisign openssl ca-certificates
+  minisign openssl ca-certificates python3 pkexec
   xvfb xauth xdotool x11-utils imagemagick openbox
   chromium
 )

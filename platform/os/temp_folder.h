@@ -1,7 +1,5 @@
-// The user's temporary folder. Windows gives every user a private one; on Linux the layer makes
-// its own: $TMPDIR (else /tmp) joined with "kesselgrint-<uid>", mode 0700, refused when it is a
-// link, not a folder, or owned by another user. Nothing is created directly in a world-writable
-// folder.
+// The user's own temporary folder. Windows gives every user a private one; elsewhere the layer
+// keeps a private folder of the user's own inside the shared temporary folder.
 #pragma once
 
 #include <string>
@@ -10,6 +8,8 @@
 
 namespace kg::os {
 
+// The folder, created on first use. Refused (with the OS error text) when the name is taken by
+// something that is not a folder of this user's own.
 Result<std::string> user_temp_folder();
 
 }  // namespace kg::os

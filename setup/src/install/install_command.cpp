@@ -1,18 +1,111 @@
 #include "setup/src/install/install_command.h"
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/os/file_lock.h"
+#include "platform/os/path_text.h"
+#include "platform/os/temp_folder.h"
 #include "platform/shell/arguments.h"
+#include "setup/src/install/download.h"
+#include "setup/src/install/progress.h"
+#include "setup/src/install/release_manifest.h"
+#include "setup/src/install/signature_check.h"
+#include "setup/src/install/staging.h"
+#include "setup/src/locations/location_info.h"
 
 namespace kg::setup {
+namespace {
+
+// Held for the whole install in the user's temporary folder, so that a second install, in this
+// process or another, does not race the first for the staged file and the install folder.
+constexpr std::string_view kInstallLockName = "KesselGrint_install.lock";
+
+// The sequence of one install. The network waits and the installer's run go to the blocking
+// pool; the signature check, the staging and the checks run on the task's worker.
+runtime::Task<Status> install(shell::Application& app, std::string path, bool desktop,
+                              const InstallSettings& settings) {
+  runtime::Runtime& runtime = app.runtime();
+  const Result<std::string> temp_folder = os::user_temp_folder();
+  if (!temp_folder)
+    co_return fail(temp_folder.error());
+  auto claim = os::FileLock::try_acquire(os::join_path(*temp_folder, kInstallLockName));
+  if (!claim)
+    co_return fail(claim.error());
+  if (!*claim)
+    co_return fail(std::string(kInstallAlreadyRunning));
+
+  auto client = http::Client::build(settings.http);
+  if (!client)
+    co_return fail(client.error().text());
+  emit_progress(app, "download", 0, 0);
+
+  auto fetch = [&client] { return fetch_release_manifest(*client); };
+  const Result<nlohmann::json> manifest = co_await runtime.run_blocking(fetch);
+  if (!manifest)
+    co_return fail(manifest.error());
+  const std::optional<WindowsRelease> release = windows_release(*manifest);
+  if (!release)
+    co_return fail(std::string(kNoWindowsRelease));
+  if (!is_download_address(release->url))
+    co_return fail(std::string(kUnexpectedDownloadAddress));
+
+  auto download = [&client, &app, &release] {
+    return download_installer(*client, app, release->url);
+  };
+  Result<std::vector<std::uint8_t>> bytes = co_await runtime.run_blocking(download);
+  if (!bytes)
+    co_return fail(bytes.error());
+  emit_progress(app, "verify", 0, 0);
+  if (Status verified = verify_download(release->signature, *bytes); !verified)
+    co_return verified;
+
+  Result<DownloadedInstaller> staged =
+      stage_installer(*bytes, installer_file_name(*manifest, *temp_folder));
+  bytes = std::vector<std::uint8_t>();
+  if (!staged)
+    co_return fail(staged.error());
+  emit_progress(app, "install", 0, 0);
+  const bool elevate = !write_test(path);
+
+  InstallerRun run{std::move(*staged), path, elevate};
+  auto run_installer = [&run, &settings] {
+    return run_installer_blocking(std::move(run), settings.run);
+  };
+  const Result<std::uint32_t> outcome = co_await runtime.run_blocking(run_installer);
+  if (Status checked = check_installer_outcome(outcome, path); !checked)
+    co_return checked;
+  if (!desktop)
+    remove_desktop_shortcut();
+  emit_progress(app, "done", 1, 1);
+  co_return Status();
+}
+
+}  // namespace
+
+InstallSettings default_install_settings() {
+  return {.http = release_client_settings(), .run = {}};
+}
 
 runtime::Task<void> install_task(shell::PageCall call) {
+  return install_task(std::move(call), default_install_settings());
+}
+
+runtime::Task<void> install_task(shell::PageCall call, InstallSettings settings) {
   auto path = shell::string_argument(call, "path");
   if (!path)
     co_return std::move(call.resolver).reject(path.error());
   auto desktop = shell::bool_argument(call, "desktop");
   if (!desktop)
     co_return std::move(call.resolver).reject(desktop.error());
-  // TEMPORARY until the install sequence lands.
-  std::move(call.resolver).reject("install is not available yet");
+  runtime::Task<Status> body = install(*call.app, *path, *desktop, settings);
+  const Status outcome = co_await body;
+  if (outcome) {
+    std::move(call.resolver).resolve("null");
+  } else {
+    std::move(call.resolver).reject(outcome.error());
+  }
 }
 
 }  // namespace kg::setup

@@ -1,12 +1,27 @@
 // The install command: fetches the release manifest, downloads and verifies the installer,
-// runs it and reports progress to the page.
+// stages and runs it and reports progress to the page.
 #pragma once
 
+#include "platform/http/client.h"
 #include "platform/runtime/task.h"
 #include "platform/shell/page_call.h"
+#include "setup/src/install/installer_run.h"
 
 namespace kg::setup {
 
+inline constexpr std::string_view kInstallAlreadyRunning = "another install is already running";
+
+// What one install talks to. The program always uses the defaults; tests point the client at a
+// loopback server and the run at fixtures of their own.
+struct InstallSettings {
+  http::ClientSettings http;
+  RunSettings run;
+};
+
+InstallSettings default_install_settings();
+
+// The command body with the program's settings.
 runtime::Task<void> install_task(shell::PageCall call);
+runtime::Task<void> install_task(shell::PageCall call, InstallSettings settings);
 
 }  // namespace kg::setup

@@ -1,0 +1,40 @@
+// Programs the caller waits for: a program started from a held file (held_file.h), with or
+// without administrator rights, and the forced end of running programs by name.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/result.h"
+#include "platform/os/held_file.h"
+
+namespace kg::os {
+
+// How administrator rights are asked for. Windows uses the "runas" verb. Linux starts the
+// program through `helper` (pkexec), which asks the user; tests substitute a helper of their own.
+struct ElevationSettings {
+  std::string helper = "/usr/bin/pkexec";
+};
+
+// Starts the program held in `file`, with `shown_path` as its own name and then `arguments`,
+// in the caller's folder and environment, and waits until it ends. The result is its exit code
+// (on Linux a program ended by a signal counts as 128 + the signal's number); a failed start
+// gives the OS error text.
+Result<std::uint32_t> run_held_file_and_wait(const HeldFile& file, const std::string& shown_path,
+                                             const std::vector<std::string>& arguments);
+
+// The same with administrator rights. None when the rights were refused or the start failed
+// for any reason.
+std::optional<std::uint32_t> run_held_file_elevated_and_wait(
+    const HeldFile& file, const std::vector<std::string>& arguments,
+    const ElevationSettings& elevation = {});
+
+// Ends at once every process of the user's that runs under the program name `name` (the
+// equivalent of "taskkill /IM name /F"), and waits until the request has been made. What
+// happens is not reported.
+void kill_processes_named(std::string_view name);
+
+}  // namespace kg::os

@@ -1,0 +1,111 @@
+// Programs run from a held descriptor on Linux. The path /proc/<pid>/fd/<n> of this process
+// names the open file itself, not whatever now has its name, so the program that runs is the
+// file that was held; it stays valid while this process waits, also for an interpreter that
+// opens it again to read a script. A plain start hands that path to posix_spawn; the elevated
+// start hands it to pkexec, which asks the user and then runs the program as root. pkexec ends
+// with 126 when the user refuses and 127 when it cannot ask; both count as refused.
+#include <dirent.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/os/child_process.h"
+#include "platform/os/os_error.h"
+
+extern char** environ;
+
+namespace kg::os {
+namespace {
+
+constexpr std::uint32_t kHelperRefused = 126;
+constexpr std::uint32_t kHelperFailed = 127;
+// The kernel keeps 15 bytes of a program's name.
+constexpr std::size_t kProcessNameLength = 15;
+
+std::string descriptor_path(const HeldFile& file) {
+  return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(file.native_handle());
+}
+
+// Starts `program` with `argv` (its first element is the program's own name); the error is
+// the code posix_spawn gives.
+Result<pid_t, int> spawn(const std::string& program, std::vector<std::string> argv) {
+  std::vector<char*> pointers;
+  for (std::string& argument : argv)
+    pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  // The child keeps only the standard descriptors, as a Windows child gets only the standard
+  // handles; the held file stays reachable through this process's own descriptor.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  pid_t pid = 0;
+  const int error =
+      ::posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0)
+    return fail(error);
+  return pid;
+}
+
+std::uint32_t wait_for_exit(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR)
+      return 1;
+  }
+  if (WIFSIGNALED(status))
+    return 128 + static_cast<std::uint32_t>(WTERMSIG(status));
+  return static_cast<std::uint32_t>(WEXITSTATUS(status));
+}
+
+}  // namespace
+
+Result<std::uint32_t> run_held_file_and_wait(const HeldFile& file, const std::string& shown_path,
+                                             const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{shown_path};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  Result<pid_t, int> pid = spawn(descriptor_path(file), std::move(argv));
+  if (!pid)
+    return fail(os_error_text(pid.error()));
+  return wait_for_exit(*pid);
+}
+
+std::optional<std::uint32_t> run_held_file_elevated_and_wait(
+    const HeldFile& file, const std::vector<std::string>& arguments,
+    const ElevationSettings& elevation) {
+  std::vector<std::string> argv{elevation.helper, descriptor_path(file)};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  Result<pid_t, int> pid = spawn(elevation.helper, std::move(argv));
+  if (!pid)
+    return std::nullopt;
+  const std::uint32_t code = wait_for_exit(*pid);
+  if (code == kHelperRefused || code == kHelperFailed)
+    return std::nullopt;
+  return code;
+}
+
+void kill_processes_named(std::string_view name) {
+  const std::string_view wanted = name.substr(0, kProcessNameLength);
+  const pid_t self = ::getpid();
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr)
+    return;
+  while (const dirent* entry = ::readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0' || pid == self)
+      continue;
+    std::ifstream comm("/proc/" + std::string(entry->d_name) + "/comm");
+    std::string process_name;
+    if (std::getline(comm, process_name) && process_name == wanted)
+      ::kill(static_cast<pid_t>(pid), SIGKILL);
+  }
+  ::closedir(proc);
+}
+
+}  // namespace kg::os

@@ -1,0 +1,119 @@
+#include "setup/src/install/staging.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "setup/src/install/installer_run.h"
+#include "tests/support/temp_dir.h"
+
+namespace kg::setup {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> installer_bytes() {
+  std::vector<std::uint8_t> bytes(200'000);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>(i * 31 + 7);
+  return bytes;
+}
+
+std::string content_of(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(StageInstaller, ReplacesALeftoverAndHoldsTheFileUntilReleased) {
+  testing::TempDir dir;
+  const std::string path = dir.write("KesselGrint_1.4.2_installer.exe", "leftover of a failed run");
+  const auto bytes = installer_bytes();
+  std::optional<DownloadedInstaller> holder;
+  {
+    Result<DownloadedInstaller> staged = stage_installer(bytes, path);
+    ASSERT_TRUE(staged) << staged.error();
+    EXPECT_EQ(staged->path(), path);
+    EXPECT_EQ(content_of(path), std::string(bytes.begin(), bytes.end()));
+    EXPECT_GE(staged->file().native_handle(), 0);
+    // The guard moves with its file; the guard left behind releases nothing.
+    holder.emplace(std::move(*staged));
+  }
+  EXPECT_TRUE(fs::exists(path));
+  release_downloaded_installer(*holder);
+  EXPECT_FALSE(fs::exists(path));
+  release_downloaded_installer(*holder);
+
+  // A guard that is dropped without a run releases too.
+  { auto dropped = stage_installer(bytes, path); }
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(StageInstaller, AFileChangedAfterTheWriteIsRefusedAndLeftBehind) {
+  testing::TempDir dir;
+  const auto bytes = installer_bytes();
+  const std::string path = (dir.path() / "KesselGrint_latest_installer.exe").string();
+  const std::vector<std::pair<std::string, std::function<void(std::fstream&)>>> writers = {
+      {"one byte changed", [](std::fstream& f) { f.seekp(100'000), f.put('\x55'); }},
+      {"one byte added", [](std::fstream& f) { f.seekp(0, std::ios::end), f.put('\0'); }},
+  };
+  for (const auto& [what, change] : writers) {
+    ASSERT_TRUE(os::write_program_file(path, bytes));
+    {
+      std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+      change(file);
+    }
+    auto held = hold_installer_file(bytes, path);
+    ASSERT_FALSE(held) << what;
+    EXPECT_EQ(held.error(), "the downloaded installer was changed on disk - try again") << what;
+    EXPECT_TRUE(fs::exists(path)) << what;
+  }
+  ASSERT_TRUE(os::write_program_file(path, bytes));
+  fs::resize_file(path, bytes.size() - 1);
+  EXPECT_EQ(hold_installer_file(bytes, path).error(),
+            "the downloaded installer was changed on disk - try again");
+}
+
+TEST(StageInstaller, FailuresGiveTheOsText) {
+  testing::TempDir dir;
+  const auto bytes = installer_bytes();
+  EXPECT_EQ(stage_installer(bytes, (dir.path() / "missing" / "x.exe").string()).error(),
+            "No such file or directory (os error 2)");
+  const std::string folder = dir.mkdir("a folder");
+  EXPECT_EQ(stage_installer(bytes, folder).error(), "Is a directory (os error 21)");
+}
+
+TEST(InstallerOutcome, ChecksInOrder) {
+  testing::TempDir dir;
+  const std::string installed = dir.mkdir("installed");
+  std::ofstream(fs::path(installed) / "kesselgrint.exe") << "product";
+  const std::string linked = dir.mkdir("linked");
+  fs::create_symlink(fs::path(installed) / "kesselgrint.exe", fs::path(linked) / "kesselgrint.exe");
+  const std::string folder_only = dir.mkdir("folder-only/kesselgrint.exe");
+  const std::string empty = dir.mkdir("empty");
+  const std::string not_installed = "KesselGrint wasn't installed - try another location";
+
+  struct Case {
+    Result<std::uint32_t> outcome;
+    std::string folder;
+    std::string answer;  // empty: success
+  };
+  const std::vector<Case> cases = {
+      {fail("administrator permission was not granted"), installed,
+       "administrator permission was not granted"},
+      {2u, installed, "the installer stopped with code 2"},
+      {0xC0000005u, installed, "the installer stopped with code 3221225477"},
+      {0xFFFFFFFFu, installed, "the installer stopped with code 4294967295"},
+      {0u, empty, not_installed},
+      {0u, fs::path(folder_only).parent_path().string(), not_installed},
+      {0u, installed, ""},
+      {0u, linked, ""},
+  };
+  for (const Case& c : cases) {
+    const Status checked = check_installer_outcome(c.outcome, c.folder);
+    EXPECT_EQ(checked ? std::string() : checked.error(), c.answer) << c.folder;
+  }
+}
+
+}  // namespace
+}  // namespace kg::setup

@@ -1,0 +1,421 @@
+// The install command from its page call to its answer, against a release server on loopback
+// with a test CA, a fake installer signed by the real minisign with the test key, and the
+// user's folders in a temporary home.
+#include "setup/src/install/install_command.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/os/file_lock.h"
+#include "setup/src/install/download.h"
+#include "setup/src/install/public_key.h"
+#include "tests/release_server/release_server.h"
+#include "tests/support/fake_application.h"
+#include "tests/support/minisign_tool.h"
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace kg::setup {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr std::string_view kInstallerPath = "downloads/KesselGrint_1.4.2_installer.exe";
+constexpr std::string_view kDamaged = "the download is damaged or was not signed by KesselGrint";
+
+std::string download_event(std::uint64_t done, std::uint64_t total) {
+  return R"({"stage":"download","done":)" + std::to_string(done) + R"(,"total":)" +
+         std::to_string(total) + "}";
+}
+const std::string kStart = download_event(0, 0);
+const std::string kVerify = R"({"stage":"verify","done":0,"total":0})";
+const std::string kInstall = R"({"stage":"install","done":0,"total":0})";
+const std::string kDone = R"({"stage":"done","done":1,"total":1})";
+
+struct Outcome {
+  bool ok = false;
+  std::string answer;               // "null", or the error text
+  std::vector<std::string> events;  // the payloads of "progress", in order
+};
+
+class InstallCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(minisign_public_key_text(),
+              testing::base64_encode(testing::read_file(testing::test_public_key_file())))
+        << "the tests need the test key built in: configure with -DKG_MINISIGN_PUBLIC_KEY="
+           "$(base64 -w0 tests/keys/test-minisign.pub)";
+    env_.set("HOME", home_.str())
+        .set("XDG_CONFIG_HOME", home_.mkdir("config"))
+        .set("TMPDIR", home_.mkdir("tmp"))
+        .set("no_proxy", "*")
+        .set("NO_PROXY", std::nullopt)
+        .set("KG_FAKE_INSTALLER_LOG", (home_.path() / "installer-arguments").string())
+        .set("KG_FAKE_INSTALLER_EXIT", std::nullopt)
+        .set("KG_FAKE_INSTALLER_PRODUCT", std::nullopt);
+    fs::create_directories(site_.path() / "downloads");
+    fs::copy_file(KG_FAKE_INSTALLER, site_.path() / kInstallerPath);
+    installer_size_ = fs::file_size(site_.path() / kInstallerPath);
+    signature_ =
+        testing::base64_encode(testing::minisign_sign((site_.path() / kInstallerPath).string()));
+    site_.write("index.html", "<!doctype html><title>KesselGrint</title>");
+    write_manifest(manifest());
+  }
+
+  json manifest(std::string url = "https://kesselgrint.app/" + std::string(kInstallerPath)) {
+    return {{"version", "1.4.2"},
+            {"platforms", {{"windows-x86_64", {{"url", url}, {"signature", signature_}}}}}};
+  }
+  void write_manifest(const json& manifest) { write_manifest_text(manifest.dump()); }
+  void write_manifest_text(const std::string& text) { site_.write("desktop/latest.json", text); }
+
+  std::string script(const std::string& name, const std::string& body) {
+    const std::string path = home_.write("bin/" + name, "#!/bin/sh\n" + body);
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+  }
+
+  InstallSettings settings() {
+    InstallSettings settings = default_install_settings();
+    settings.http.connect_to = {server_.route_everything_here()};
+    settings.http.ca_file = server_.ca_file();
+    settings.run.elevation.helper = script("refuse-elevation", "exit 126\n");
+    settings.run.running_product = running_product_;
+    return settings;
+  }
+
+  Outcome install(const std::string& path, bool desktop) {
+    return install(path, desktop, settings());
+  }
+  Outcome install(const std::string& path, bool desktop, InstallSettings settings) {
+    const std::size_t events_before = app_.events().size();
+    testing::CallProbe probe;
+    app_.runtime().spawn(
+        install_task(probe.make(app_, "install", json{{"path", path}, {"desktop", desktop}}),
+                     std::move(settings)));
+    const std::optional<shell::Answer> answer = probe.wait();
+    EXPECT_TRUE(answer) << "install did not answer";
+    Outcome outcome;
+    if (answer) {
+      outcome.ok = answer->ok;
+      outcome.answer = answer->ok ? answer->json : json::parse(answer->json).get<std::string>();
+    }
+    const std::vector<testing::Event> events = app_.events();
+    for (std::size_t i = events_before; i < events.size(); ++i) {
+      EXPECT_EQ(events[i].name, "progress");
+      outcome.events.push_back(events[i].payload);
+    }
+    return outcome;
+  }
+
+  fs::path temp_folder() const {
+    return home_.path() / "tmp" / ("kesselgrint-" + std::to_string(::geteuid()));
+  }
+  fs::path staged_file() const { return temp_folder() / "KesselGrint_1.4.2_installer.exe"; }
+  // What the install left in its temporary folder, apart from its lock file.
+  std::vector<std::string> temp_leftovers() const {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(temp_folder(), ignored)) {
+      if (entry.path().filename() != "KesselGrint_install.lock")
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+  std::vector<std::string> installer_arguments() const {
+    std::vector<std::string> lines;
+    std::ifstream in(home_.path() / "installer-arguments");
+    for (std::string line; std::getline(in, line);)
+      lines.push_back(line);
+    return lines;
+  }
+  fs::path shortcut() const { return home_.path() / "Desktop" / "KesselGrint.lnk"; }
+
+  std::string running_product_ = "kgp-" + std::to_string(::getpid());
+  testing::TempDir home_;
+  testing::TempDir site_;
+  testing::TempDir work_;
+  testing::ScopedEnv env_;
+  std::uintmax_t installer_size_ = 0;
+  std::string signature_;
+  testing::ReleaseServer server_{site_.path(), work_.path()};
+  testing::FakeApplication app_;
+};
+
+TEST_F(InstallCommand, ASuccessfulInstallReportsEachStageAndAnswersNull) {
+  const std::string folder = (home_.path() / "Kessel Games" / "KesselGrint").string();
+  const Outcome outcome = install(folder, true);
+  ASSERT_TRUE(outcome.ok) << outcome.answer;
+  EXPECT_EQ(outcome.answer, "null");
+
+  // One "download" 0 of 0, one per block growing to the announced length, then one of each.
+  ASSERT_GE(outcome.events.size(), 6u);
+  EXPECT_EQ(outcome.events.front(), kStart);
+  const std::size_t blocks = outcome.events.size() - 4;
+  std::uint64_t received = 0;
+  for (std::size_t i = 1; i <= blocks; ++i) {
+    const json event = json::parse(outcome.events[i]);
+    EXPECT_EQ(event["stage"], "download");
+    EXPECT_GT(event["done"].get<std::uint64_t>(), received);
+    received = event["done"];
+    EXPECT_EQ(event["total"], installer_size_);
+  }
+  EXPECT_EQ(received, installer_size_);
+  EXPECT_EQ(std::vector<std::string>(outcome.events.end() - 3, outcome.events.end()),
+            (std::vector<std::string>{kVerify, kInstall, kDone}));
+
+  // The staged file ran with the silent switch and the folder unquoted, and is gone.
+  EXPECT_EQ(installer_arguments(),
+            (std::vector<std::string>{staged_file().string(), "/S", "/D=" + folder}));
+  EXPECT_TRUE(fs::is_regular_file(fs::path(folder) / "kesselgrint.exe"));
+  EXPECT_TRUE(temp_leftovers().empty());
+  EXPECT_TRUE(fs::exists(shortcut()));
+  const auto requests = server_.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0]["path"], "/desktop/latest.json");
+  EXPECT_EQ(requests[0]["peer"], requests[1]["peer"]) << "one connection for both requests";
+}
+
+TEST_F(InstallCommand, ManifestFailures) {
+  struct Case {
+    std::string what;
+    std::function<void(InstallSettings&)> arrange;
+    std::string answer;
+  };
+  const std::string unreachable = "couldn't reach kesselgrint.app - check your internet connection";
+  const std::string undecodable =
+      "error decoding response body for url (https://kesselgrint.app/desktop/latest.json)";
+  const std::string no_release = "no Windows release is available right now";
+  json no_signature = manifest();
+  no_signature["platforms"]["windows-x86_64"].erase("signature");
+  json numeric_url = manifest();
+  numeric_url["platforms"]["windows-x86_64"]["url"] = 42;
+  const std::vector<Case> cases = {
+      {"no server", [](InstallSettings& s) { s.http.connect_to = {"::127.0.0.1:1"}; }, unreachable},
+      {"404", [&](InstallSettings&) { fs::remove(site_.path() / "desktop/latest.json"); },
+       unreachable},
+      {"503", [&](InstallSettings&) { site_.write("desktop/latest.json.status", "503"); },
+       unreachable},
+      {"HTML", [&](InstallSettings&) { write_manifest_text("<!doctype html><p>Maintenance"); },
+       undecodable},
+      {"empty", [&](InstallSettings&) { write_manifest_text(""); }, undecodable},
+      {"array", [&](InstallSettings&) { write_manifest_text(R"([{"platforms":{}}])"); },
+       no_release},
+      {"no signature", [&](InstallSettings&) { write_manifest(no_signature); }, no_release},
+      {"numeric url", [&](InstallSettings&) { write_manifest(numeric_url); }, no_release},
+  };
+  for (const Case& c : cases) {
+    fs::remove(site_.path() / "desktop/latest.json.status");
+    write_manifest(manifest());
+    InstallSettings s = settings();
+    c.arrange(s);
+    const Outcome outcome = install(home_.str(), false, s);
+    EXPECT_FALSE(outcome.ok) << c.what;
+    EXPECT_EQ(outcome.answer, c.answer) << c.what;
+    EXPECT_EQ(outcome.events, std::vector<std::string>{kStart}) << c.what;
+  }
+  EXPECT_TRUE(installer_arguments().empty());
+}
+
+TEST_F(InstallCommand, TheDownloadAddressRule) {
+  write_manifest(manifest("https://www.kesselgrint.app/" + std::string(kInstallerPath)));
+  const Outcome refused = install(home_.str(), false);
+  EXPECT_EQ(refused.answer, "unexpected download address");
+  EXPECT_EQ(refused.events, std::vector<std::string>{kStart});
+
+  // Exactly the prefix passes the rule; what the host serves there fails the signature.
+  write_manifest(manifest("https://kesselgrint.app/"));
+  const Outcome root = install(home_.str(), false);
+  EXPECT_EQ(root.answer, kDamaged);
+  EXPECT_EQ(root.events.back(), kVerify);
+  EXPECT_EQ(server_.requests().back()["path"], "/");
+}
+
+TEST_F(InstallCommand, DownloadFailures) {
+  const std::string installer = "https://kesselgrint.app/" + std::string(kInstallerPath);
+  site_.write("downloads/withdrawn.exe.status", "503");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"https://kesselgrint.app/downloads/missing.exe",
+       "HTTP status client error (404 Not Found) for url "
+       "(https://kesselgrint.app/downloads/missing.exe)"},
+      {"https://kesselgrint.app/downloads/withdrawn.exe",
+       "HTTP status server error (503 Service Unavailable) for url "
+       "(https://kesselgrint.app/downloads/withdrawn.exe)"},
+      {"https://kesselgrint.app/redirect/11/" + std::string(kInstallerPath),
+       "error following redirect for url (" + installer + ")"},
+      {"https://kesselgrint.app/truncated/" + std::string(kInstallerPath),
+       "error decoding response body"},
+      {"https://kesselgrint.app/slow/" + std::string(kInstallerPath),
+       "error decoding response body"},
+  };
+  for (const auto& [url, answer] : cases) {
+    write_manifest(manifest(url));
+    InstallSettings s = settings();
+    s.http.deadline = std::chrono::seconds(1);
+    const Outcome outcome = install(home_.str(), false, s);
+    EXPECT_EQ(outcome.answer, answer) << url;
+    EXPECT_EQ(outcome.events.front(), kStart) << url;
+    EXPECT_NE(outcome.events.back(), kVerify) << url;
+    EXPECT_TRUE(temp_leftovers().empty()) << url;
+  }
+}
+
+TEST_F(InstallCommand, TheDownloadHasASizeBound) {
+  auto client = http::Client::build(settings().http);
+  ASSERT_TRUE(client);
+  const std::string installer = std::string(kInstallerPath);
+  // An announced length past the bound is refused before any data is taken.
+  auto announced =
+      download_installer(*client, app_, "https://kesselgrint.app/announce/2000000000/" + installer);
+  EXPECT_EQ(announced.error(), "the download is too large");
+  EXPECT_TRUE(app_.events().empty());
+
+  // Without an announced length the data is refused as soon as it passes the bound.
+  const std::uint64_t bound = installer_size_ / 2;
+  auto chunked =
+      download_installer(*client, app_, "https://kesselgrint.app/chunked/" + installer, bound);
+  EXPECT_EQ(chunked.error(), "the download is too large");
+  const std::vector<testing::Event> events = app_.events();
+  ASSERT_FALSE(events.empty());
+  EXPECT_LE(json::parse(events.back().payload)["done"].get<std::uint64_t>(), bound);
+
+  auto within =
+      download_installer(*client, app_, "https://kesselgrint.app/" + installer, installer_size_);
+  ASSERT_TRUE(within) << within.error();
+  EXPECT_EQ(within->size(), installer_size_);
+}
+
+TEST_F(InstallCommand, RedirectsUpToTenAndOtherHostsStillInstall) {
+  for (const std::string& path :
+       {"redirect/10/" + std::string(kInstallerPath),
+        "redirect-to/mirror.example.net/" + std::string(kInstallerPath)}) {
+    write_manifest(manifest("https://kesselgrint.app/" + path));
+    const std::string folder = (home_.path() / "KesselGrint").string();
+    const Outcome outcome = install(folder, true);
+    EXPECT_TRUE(outcome.ok) << path << ": " << outcome.answer;
+    EXPECT_EQ(outcome.events.back(), kDone);
+  }
+}
+
+TEST_F(InstallCommand, AChunkedBodyHasNoTotal) {
+  write_manifest(manifest("https://kesselgrint.app/chunked/" + std::string(kInstallerPath)));
+  const Outcome outcome = install((home_.path() / "KesselGrint").string(), true);
+  ASSERT_TRUE(outcome.ok) << outcome.answer;
+  ASSERT_GE(outcome.events.size(), 6u);
+  for (std::size_t i = 1; i + 3 < outcome.events.size(); ++i) {
+    const json event = json::parse(outcome.events[i]);
+    EXPECT_EQ(event["total"], 0);
+  }
+  EXPECT_EQ(json::parse(outcome.events[outcome.events.size() - 4])["done"], installer_size_);
+}
+
+TEST_F(InstallCommand, ABadSignatureLeavesNothingOnDisk) {
+  const std::string other = site_.write("other.bin", "not the installer");
+  json signed_otherwise = manifest();
+  signed_otherwise["platforms"]["windows-x86_64"]["signature"] =
+      testing::base64_encode(testing::minisign_sign(other));
+  write_manifest(signed_otherwise);
+  const Outcome outcome = install((home_.path() / "KesselGrint").string(), false);
+  EXPECT_EQ(outcome.answer, kDamaged);
+  EXPECT_EQ(outcome.events.back(), kVerify);
+  EXPECT_TRUE(temp_leftovers().empty());
+  EXPECT_FALSE(fs::exists(home_.path() / "KesselGrint"));
+}
+
+TEST_F(InstallCommand, RunFailuresKeepTheShortcutAndRemoveTheStagedFile) {
+  struct Case {
+    std::string what;
+    std::string exit_code;
+    std::optional<std::string> product;
+    std::string folder;
+    std::string answer;
+  };
+  const auto folder = [&](const char* name) { return (home_.path() / name).string(); };
+  const std::vector<Case> cases = {
+      {"code 2", "2", std::nullopt, folder("a"), "the installer stopped with code 2"},
+      {"top bit of the code", "200", std::nullopt, folder("b"),
+       "the installer stopped with code 200"},
+      {"no product", "0", "none", folder("c"),
+       "KesselGrint wasn't installed - try another location"},
+      // No existing folder for the write test: elevation, which the helper refuses.
+      {"elevation refused", "0", std::nullopt, "", "administrator permission was not granted"},
+  };
+  for (const Case& c : cases) {
+    env_.set("KG_FAKE_INSTALLER_EXIT", c.exit_code).set("KG_FAKE_INSTALLER_PRODUCT", c.product);
+    home_.write("Desktop/KesselGrint.lnk", "shortcut");
+    const Outcome outcome = install(c.folder, false);
+    EXPECT_EQ(outcome.answer, c.answer) << c.what;
+    EXPECT_EQ(outcome.events.back(), kInstall) << c.what;
+    EXPECT_TRUE(fs::exists(shortcut())) << c.what;
+    EXPECT_TRUE(temp_leftovers().empty()) << c.what;
+  }
+}
+
+TEST_F(InstallCommand, TheDeclinedShortcutGoesAfterASuccess) {
+  const Outcome outcome = install((home_.path() / "KesselGrint").string(), false);
+  ASSERT_TRUE(outcome.ok) << outcome.answer;
+  EXPECT_TRUE(fs::exists(home_.path() / "Desktop"));
+  EXPECT_FALSE(fs::exists(shortcut()));
+
+  // No shortcut to remove changes nothing.
+  env_.set("HOME", (home_.path() / "no-such-home").string());
+  EXPECT_TRUE(install((home_.path() / "KesselGrint").string(), false).ok);
+}
+
+TEST_F(InstallCommand, ARunningProductIsStoppedBeforeTheInstallerRuns) {
+  const fs::path product = home_.path() / running_product_;
+  fs::copy_file("/bin/sleep", product);
+  std::string program = product.string();
+  std::string seconds = "60";
+  char* argv[] = {program.data(), seconds.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+
+  EXPECT_TRUE(install((home_.path() / "KesselGrint").string(), true).ok);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+TEST_F(InstallCommand, ASecondInstallIsRefusedWhileOneRuns) {
+  fs::create_directories(temp_folder());
+  auto first = os::FileLock::try_acquire((temp_folder() / "KesselGrint_install.lock").string());
+  ASSERT_TRUE(first && *first);
+  const Outcome second = install((home_.path() / "KesselGrint").string(), false);
+  EXPECT_EQ(second.answer, "another install is already running");
+  EXPECT_TRUE(second.events.empty());
+  EXPECT_TRUE(server_.requests().empty());
+}
+
+TEST_F(InstallCommand, AnElevatedRunGoesThroughTheHelperWithTheSameArguments) {
+  const std::string folder = (home_.path() / "Program Files" / "KesselGrint").string();
+  const std::string bytes = testing::read_file(KG_FAKE_INSTALLER);
+  fs::create_directories(temp_folder());
+  auto staged = stage_installer({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                                staged_file().string());
+  ASSERT_TRUE(staged) << staged.error();
+  RunSettings run = settings().run;
+  run.elevation.helper = script("grant-elevation", "exec \"$@\"\n");
+  const Result<std::uint32_t> code =
+      run_installer_blocking({std::move(*staged), folder, /*elevate=*/true}, run);
+  ASSERT_TRUE(code) << code.error();
+  EXPECT_EQ(*code, 0u);
+  const std::vector<std::string> arguments = installer_arguments();
+  ASSERT_EQ(arguments.size(), 3u);
+  EXPECT_TRUE(arguments[0].starts_with("/proc/" + std::to_string(::getpid()) + "/fd/"));
+  EXPECT_EQ(arguments[1], "/S");
+  EXPECT_EQ(arguments[2], "/D=" + folder);
+  EXPECT_TRUE(fs::exists(fs::path(folder) / "kesselgrint.exe"));
+  EXPECT_FALSE(fs::exists(staged_file()));
+}
+
+}  // namespace
+}  // namespace kg::setup
