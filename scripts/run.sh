@@ -4,8 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh -DBUILD_TESTING=OFF
-program=${BUILD_DIR:-build}/setup/src/main/kesselgrint-setup
+# A build of its own, so the release build never picks up the test build's key setting.
+export BUILD_DIR=${BUILD_DIR:-build-release}
+bash scripts/build.sh -DBUILD_TESTING=OFF -UKG_MINISIGN_PUBLIC_KEY
+program=$BUILD_DIR/setup/src/main/kesselgrint-setup
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
   exec "$program"
 fi
