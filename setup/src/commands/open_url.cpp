@@ -2,11 +2,11 @@
 
 #include "platform/os/process.h"
 #include "platform/url/url.h"
+#include "setup/src/install/release_manifest.h"
 
 namespace kg::setup {
 namespace {
 
-constexpr std::string_view kMakerHost = "kesselgrint.app";
 // Opens an address in the user's default browser; the Linux counterpart of explorer.
 constexpr std::string_view kBrowserOpener = "xdg-open";
 
