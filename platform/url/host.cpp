@@ -19,16 +19,6 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-int hex_value(char c) {
-  if (is_digit(c))
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 // One part of an IPv4 address: decimal, octal after a leading 0, hex after 0x. Values beyond
 // 2^32 stay at 2^32 + 1, which every caller refuses alike.
 std::optional<std::uint64_t> parse_ipv4_number(std::string_view text) {

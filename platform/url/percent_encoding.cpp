@@ -34,6 +34,8 @@ constexpr std::array<std::uint8_t, 256> kSets = [] {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+}  // namespace
+
 int hex_value(char c) {
   if (c >= '0' && c <= '9')
     return c - '0';
@@ -43,8 +45,6 @@ int hex_value(char c) {
     return c - 'A' + 10;
   return -1;
 }
-
-}  // namespace
 
 bool needs_encoding(unsigned char byte, EncodeSet set) {
   return (kSets[byte] & bit(set)) != 0;

@@ -4,36 +4,10 @@
 #include <array>
 #include <optional>
 
+#include "platform/url/percent_encoding.h"
+
 namespace kg::shell {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = hex_value(text[i + 1]);
-      const int low = hex_value(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(text[i]);
-  }
-  return out;
-}
 
 bool starts_with_bytes(std::span<const std::uint8_t> content, std::string_view magic,
                        std::size_t offset = 0) {
@@ -60,7 +34,7 @@ bool is_html(std::string_view key) {
 std::string asset_key_for_request_path(std::string_view path) {
   if (path.ends_with('/'))
     path.remove_suffix(1);
-  const std::string decoded = percent_decode(path);
+  const std::string decoded = url::percent_decode(path);
   std::string key;
   std::string_view rest = decoded;
   while (!rest.empty()) {
