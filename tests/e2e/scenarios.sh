@@ -29,7 +29,6 @@ setup_exits_with_0() {
   check "with exit code 0, got $code" test "$code" -eq 0
   check "no process of the setup is left" wait_for setup_processes_gone
 }
-close_window() { xdotool mousemove $((X + 856)) $((Y + 22)) click 1; }
 
 installer_arguments_were() {  # <folder>
   [[ "$(cat "$installer_log")" == "$(printf '%s\n' "$staged_installer" /S "/D=$1")" ]]

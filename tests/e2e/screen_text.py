@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Reads the text in one region of a screenshot with tesseract.
 
-  screen_text.py <png> <x> <y> <w> <h>           prints the region's text, one line per line
-  screen_text.py <png> <x> <y> <w> <h> <phrase>  prints the screen box "left top right bottom"
-      of the words read most like the phrase, a whole line before a part of one; exits 1 when
-      nothing read is like it (a misread letter or two still counts)
+  screen_text.py read <png> <x> <y> <w> <h> <words file>
+      prints the region's text, one line per line, and keeps the words read with their places
+      on the screen in the words file
+  screen_text.py find <words file> <phrase>
+      prints the screen box "left top right bottom" of the words read most like the phrase, a
+      whole line before a part of one; exits 1 when nothing read is like it (a misread letter
+      or two still counts)
 
 The region is read twice, from two preparations of the image, and the text printed is the first
 reading followed by the second: a misread letter in one reading seldom recurs in the other, and
@@ -14,6 +17,7 @@ without a letter or digit).
 """
 
 import difflib
+import json
 import os
 import subprocess
 import sys
@@ -89,15 +93,19 @@ def locate(readings, phrase):
 
 
 def main():
-    png = sys.argv[1]
-    region = [int(v) for v in sys.argv[2:6]]
-    readings = [read(png, region, preparation) for preparation in PREPARATIONS]
-    if len(sys.argv) == 6:
+    if sys.argv[1] == "read":
+        png, region, words_file = sys.argv[2], [int(v) for v in sys.argv[3:7]], sys.argv[7]
+        readings = [read(png, region, preparation) for preparation in PREPARATIONS]
+        with open(words_file, "w") as out:
+            json.dump(readings, out)
         for found in readings:
             for line in lines(found):
                 print(" ".join(text for text, _ in line))
         return 0
-    box = locate(readings, sys.argv[6])
+    with open(sys.argv[2]) as words_file:
+        readings = [[(tuple(key), text, tuple(box)) for key, text, box in found]
+                    for found in json.load(words_file)]
+    box = locate(readings, sys.argv[3])
     if box is None:
         return 1
     print(*box)

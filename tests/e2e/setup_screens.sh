@@ -36,7 +36,8 @@ await_screen() {
     if [[ ${3:-} == moving ]] ||
       { [[ -f $previous ]] && compare -metric AE -extract "$(screen_box)" "$previous" \
         "$shots/$1.png" null: 2>/dev/null; }; then
-      python3 "$screen_text" "$shots/$1.png" $(screen_area) >"$shots/$1.txt"
+      python3 "$screen_text" read "$shots/$1.png" $(screen_area) "$work/words-$1.json" \
+        >"$shots/$1.txt"
       if screen_shows "$1" "$2"; then
         rm -f "$previous"
         return 0
@@ -48,14 +49,13 @@ await_screen() {
   rm -f "$previous"
   return 1
 }
-# Sets left top right bottom to the screen box of <phrase> on the screenshot <name>.
+# Sets left top right bottom to the screen box of <phrase> on the screen read as <name>.
 find_text() {
   local box
-  # shellcheck disable=SC2046
-  box=$(python3 "$screen_text" "$shots/$1.png" $(screen_area) "$2") || return 1
+  box=$(python3 "$screen_text" find "$work/words-$1.json" "$2") || return 1
   read -r left top right bottom <<<"$box"
 }
-# Presses the words <phrase> where the screenshot <name> shows them. A scenario cannot go on
+# Presses the words <phrase> where the screen read as <name> shows them. A scenario cannot go on
 # without its press: when the words are not there, the test ends here.
 press() {
   if ! find_text "$1" "$2"; then
@@ -65,6 +65,8 @@ press() {
   xdotool mousemove $(((left + right) / 2)) $(((top + bottom) / 2)) click 1
 }
 
+# The title strip's close button.
+close_window() { xdotool mousemove $((X + 856)) $((Y + 22)) click 1; }
 setup_ended() { ! is_running "$setup_pid"; }
 # No process of the setup is left, web view helpers included.
 setup_processes_gone() { ! ps -eo comm= | grep -qE '^(kesselgrint-set|WebKit)'; }
