@@ -13,7 +13,10 @@ start_setup() {
     GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 ProgramData="$program_data" \
     KG_FAKE_INSTALLER_LOG="$installer_log" "$program" >>"$work/setup.log" 2>&1 &
   setup_pid=$!
-  wait_for setup_window || return 1
+  if ! wait_for setup_window; then
+    echo "FAILED: the setup's window does not appear; the test ends"
+    exit 1
+  fi
   window=$(setup_window)
   geometry "$window"
 }
