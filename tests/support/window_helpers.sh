@@ -13,9 +13,9 @@ check() {  # check <description> <command...>
   fi
 }
 
-# Tries the command every 0.1 s, up to 300 times (10 times WAIT_SECONDS), until it succeeds.
+# Waits up to 30 s for the command to succeed.
 wait_for() {
-  for _ in $(seq $((${WAIT_SECONDS:-30} * 10))); do
+  for _ in $(seq 300); do
     if "$@" >/dev/null 2>&1; then return 0; fi
     sleep 0.1
   done
