@@ -10,7 +10,9 @@
 # /tmp (the user's home and temporary folder) and /media (a second drive holding League of
 # Legends). Nothing outside the namespaces changes; leaving them ends every process started in
 # them. It runs the scenarios of scenarios.sh, which keep a screenshot of each screen in
-# <output folder>/screenshots; "benchmark" times the fresh install instead (see benchmark.sh).
+# <output folder>/screenshots; the program's output (setup.log) and the requests the server
+# answered (requests.log) are kept in <output folder>. "benchmark" times the fresh install
+# instead (see benchmark.sh).
 # Exit codes: 0 passed, 1 failed, 77 skipped (not root, or no namespaces here).
 set -euo pipefail
 
@@ -92,11 +94,13 @@ ca_bundle=${ca_bundle:-/etc/ssl/certs/ca-certificates.crt}
 cat "$ca_bundle" "$work/ca/ca.pem" >"$work/ca-bundle.crt"
 mount --bind "$work/ca-bundle.crt" "$ca_bundle"
 
+# Stops what this shell started and keeps the program's output and the server's request log.
 cleanup() {
   local pids
   pids=$(jobs -p)
   [[ -z $pids ]] || kill $pids 2>/dev/null || true
   wait 2>/dev/null || true
+  cp -f "$work/setup.log" "$work/requests.log" "$output/" 2>/dev/null || true
 }
 trap cleanup EXIT
 
