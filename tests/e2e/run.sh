@@ -57,8 +57,6 @@ shift 3
 here=$(dirname "$0")
 source_dir=$(realpath "$here/../..")
 shots=$output/screenshots
-rm -rf "$shots"
-mkdir -p "$shots"
 
 # The namespace's own folders. /media is the second drive; /tmp holds everything else.
 readonly games_drive=/media tmp_size=1545m games_drive_size=3g

@@ -1,6 +1,9 @@
 # The end-to-end scenarios, run by run.sh inside its namespaces. Each screen read is kept as
 # <number>-<scenario>-<screen>.png (with the text read from it in .txt) in the screenshots folder.
 
+rm -rf "$shots"
+mkdir -p "$shots"
+
 readonly temp_folder=/tmp/kesselgrint-$(id -u)
 readonly staged_installer=$temp_folder/$installer_name
 readonly default_folder=$home/.local/share/KesselGrint
