@@ -9,6 +9,7 @@ packages=(
   binutils-mingw-w64-x86-64
   minisign openssl ca-certificates python3 pkexec
   xvfb xauth xdotool x11-utils imagemagick openbox
+  util-linux iproute2 procps curl tesseract-ocr
   chromium
 )
 missing=()

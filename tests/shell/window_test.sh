@@ -22,42 +22,8 @@ trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 export GSETTINGS_BACKEND=memory TMPDIR=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 export NO_AT_BRIDGE=1
 
-failures=0
-check() {  # check <description> <command...>
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok: $what"
-  else
-    echo "FAILED: $what"
-    failures=$((failures + 1))
-  fi
-}
-
-# Waits up to 30 s for the command to succeed.
-wait_for() {
-  for _ in $(seq 300); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-
-setup_window() { xdotool search --name '^KesselGrint Setup$' | head -1; }
-geometry() {  # sets X Y W H of the setup window
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  X=$X Y=$Y W=$WIDTH H=$HEIGHT
-}
-shot() { import -window root "$shots/$1.png"; }
-# The colour of one screen pixel as #rrggbb.
-pixel() {
-  local hex
-  hex=$(convert "$shots/$1.png" -format "%[hex:p{$2,$3}]" info:)
-  echo "#${hex:0:6}" | tr 'A-F' 'a-f'
-}
-pixel_is() { [[ "$(pixel "$1" "$2" "$3")" == "$4" ]]; }
-is_running() { kill -0 "$1" 2>/dev/null; }
-exit_code_of() { local code=0; wait "$1" || code=$?; echo "$code"; }
+# shellcheck source=../support/window_helpers.sh
+source "$(dirname "$0")/../support/window_helpers.sh"
 
 echo "== without a display the start-up fails"
 code=0
