@@ -95,11 +95,11 @@ done
 
 # pick_folder: the dialog opens with its title; Escape cancels it and the answer is null.
 xdotool mousemove $((X + 140)) $((Y + 220)) click 1
-dialog_window() { xdotool search --name '^Choose where to install KesselGrint$' | head -1; }
+dialog_window() { xdotool search --onlyvisible --name '^Choose where to install KesselGrint$' | head -1; }
 check "the folder dialog opens with its title" wait_for dialog_window
 shot folder-dialog
 dialog=$(dialog_window)
-xdotool windowactivate --sync "$dialog" 2>/dev/null || xdotool windowfocus --sync "$dialog"
+focus "$dialog"
 xdotool key --window "$dialog" Escape
 dialog_closed() { [[ -z "$(dialog_window)" ]]; }
 check "Escape closes the dialog" wait_for dialog_closed
@@ -111,7 +111,7 @@ check "pick_folder answers null" wait_for picked_null
 xdotool mousemove $((X + 380)) $((Y + 220)) click 1
 check "the folder dialog opens again" wait_for dialog_window
 dialog=$(dialog_window)
-xdotool windowactivate --sync "$dialog" 2>/dev/null || xdotool windowfocus --sync "$dialog"
+focus "$dialog"
 sleep 0.5
 shot folder-dialog-start-folder
 xdotool key --window "$dialog" Return

@@ -35,5 +35,15 @@ pixel() {
   echo "#${hex:0:6}" | tr 'A-F' 'a-f'
 }
 pixel_is() { [[ "$(pixel "$1" "$2" "$3")" == "$4" ]]; }
+# Gives a window the input focus; a window just mapped may refuse it for a moment.
+focus() {
+  local try
+  for try in $(seq 50); do
+    xdotool windowactivate --sync "$1" 2>/dev/null && return 0
+    xdotool windowfocus --sync "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
 is_running() { kill -0 "$1" 2>/dev/null; }
 exit_code_of() { local code=0; wait "$1" || code=$?; echo "$code"; }
