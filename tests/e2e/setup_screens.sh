@@ -9,6 +9,8 @@ readonly screen_text=$(dirname "${BASH_SOURCE[0]}")/screen_text.py
 # the fake installer's log), and waits for its window: sets setup_pid, window, X Y W H.
 start_setup() {
   mkdir -p "$home"
+  # The pointer stays off the window, so no hover effect changes what the screens show.
+  xdotool mousemove 0 0
   env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$home" DISPLAY="$DISPLAY" LANG=C.UTF-8 \
     GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 ProgramData="$program_data" \
     KG_FAKE_INSTALLER_LOG="$installer_log" "$program" >>"$work/setup.log" 2>&1 &
@@ -30,13 +32,14 @@ screen_box() { echo "$((W - 360))x$H+$((X + 360))+$Y"; }
 screen_shows() { grep -qF -- "$2" "$shots/$1.txt"; }
 # Reads the screen as <name> until it shows the text, for up to 60 s. Screens that animate as
 # they appear are read once they stand still; the installing screen never does: it is read as
-# it moves when the third argument is "moving".
+# it moves when the third argument is "moving". A screen that has not stood still after 10 s
+# (a loaded machine may repaint it) is read as it is.
 await_screen() {
-  local deadline=$((SECONDS + 60)) previous=$work/previous-screen.png
+  local deadline=$((SECONDS + 60)) settled=$((SECONDS + 10)) previous=$work/previous-screen.png
   while ((SECONDS < deadline)); do
     shot "$1"
     # shellcheck disable=SC2046
-    if [[ ${3:-} == moving ]] ||
+    if [[ ${3:-} == moving ]] || ((SECONDS >= settled)) ||
       { [[ -f $previous ]] && compare -metric AE -extract "$(screen_box)" "$previous" \
         "$shots/$1.png" null: 2>/dev/null; }; then
       python3 "$screen_text" read "$shots/$1.png" $(screen_area) "$work/words-$1.json" \
