@@ -20,10 +20,10 @@ Runtime::Runtime(std::size_t workers, std::size_t max_blocking) : max_blocking_(
 Runtime::~Runtime() {
   worker_queue_.close();
   blocking_queue_.close();
-  for (std::thread& t : workers_)
+  for (PoolThread& t : workers_)
     t.join();
   std::lock_guard lock(blocking_mutex_);
-  for (std::thread& t : blocking_threads_)
+  for (PoolThread& t : blocking_threads_)
     t.join();
 }
 

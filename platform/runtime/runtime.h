@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/runtime/pool_thread.h"
 #include "platform/runtime/task.h"
 #include "platform/runtime/work_queue.h"
 
@@ -73,9 +74,9 @@ class Runtime {
  private:
   WorkQueue worker_queue_;
   WorkQueue blocking_queue_;
-  std::vector<std::thread> workers_;
+  std::vector<PoolThread> workers_;
   std::mutex blocking_mutex_;
-  std::vector<std::thread> blocking_threads_;
+  std::vector<PoolThread> blocking_threads_;
   std::size_t max_blocking_;
 };
 

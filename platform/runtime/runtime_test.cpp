@@ -6,6 +6,8 @@
 #include <future>
 #include <latch>
 
+#include <pthread.h>
+
 namespace kg::runtime {
 namespace {
 
@@ -73,6 +75,30 @@ TEST(Runtime, BlockingPoolGrowsForWaitingWorkUpToItsLimit) {
   release.set_value();
   all_done.wait();  // the fourth job ran on a thread that came free
   EXPECT_EQ(runtime.blocking_thread_count(), 3u);
+}
+
+}  // namespace
+}  // namespace kg::runtime
+
+namespace kg::runtime {
+namespace {
+
+std::size_t own_stack_size() {
+  pthread_attr_t attributes;
+  pthread_getattr_np(pthread_self(), &attributes);
+  std::size_t size = 0;
+  pthread_attr_getstacksize(&attributes, &size);
+  pthread_attr_destroy(&attributes);
+  return size;
+}
+
+TEST(Runtime, PoolThreadsHaveTwoMebibyteStacks) {
+  Runtime runtime(1);
+  std::promise<std::size_t> worker, blocking;
+  runtime.post_worker([&] { worker.set_value(own_stack_size()); });
+  runtime.post_blocking([&] { blocking.set_value(own_stack_size()); });
+  EXPECT_EQ(worker.get_future().get(), 2u * 1024 * 1024);
+  EXPECT_EQ(blocking.get_future().get(), 2u * 1024 * 1024);
 }
 
 }  // namespace
