@@ -6,7 +6,6 @@
 // with 126 when the user refuses and 127 when it cannot ask; both count as refused.
 #include <dirent.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,9 +14,8 @@
 #include <fstream>
 
 #include "platform/os/child_process.h"
+#include "platform/os/linux/spawn.h"
 #include "platform/os/os_error.h"
-
-extern char** environ;
 
 namespace kg::os {
 namespace {
@@ -29,27 +27,6 @@ constexpr std::size_t kProcessNameLength = 15;
 
 std::string descriptor_path(const HeldFile& file) {
   return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(file.native_handle());
-}
-
-// Starts `program` with `argv` (its first element is the program's own name); the error is
-// the code posix_spawn gives.
-Result<pid_t, int> spawn(const std::string& program, std::vector<std::string> argv) {
-  std::vector<char*> pointers;
-  for (std::string& argument : argv)
-    pointers.push_back(argument.data());
-  pointers.push_back(nullptr);
-  // The child keeps only the standard descriptors, as a Windows child gets only the standard
-  // handles; the held file stays reachable through this process's own descriptor.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  pid_t pid = 0;
-  const int error =
-      ::posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0)
-    return fail(error);
-  return pid;
 }
 
 std::uint32_t wait_for_exit(pid_t pid) {
@@ -69,7 +46,7 @@ Result<std::uint32_t> run_held_file_and_wait(const HeldFile& file, const std::st
                                              const std::vector<std::string>& arguments) {
   std::vector<std::string> argv{shown_path};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  Result<pid_t, int> pid = spawn(descriptor_path(file), std::move(argv));
+  Result<pid_t, int> pid = spawn_child(descriptor_path(file), std::move(argv));
   if (!pid)
     return fail(os_error_text(pid.error()));
   return wait_for_exit(*pid);
@@ -80,7 +57,7 @@ std::optional<std::uint32_t> run_held_file_elevated_and_wait(
     const ElevationSettings& elevation) {
   std::vector<std::string> argv{elevation.helper, descriptor_path(file)};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  Result<pid_t, int> pid = spawn(elevation.helper, std::move(argv));
+  Result<pid_t, int> pid = spawn_child(elevation.helper, std::move(argv));
   if (!pid)
     return std::nullopt;
   const std::uint32_t code = wait_for_exit(*pid);

@@ -1,8 +1,5 @@
-// Child processes on Linux: posix_spawn with an argument vector; the working folder is set with
-// posix_spawn_file_actions_addchdir_np. Exec failures come back from posix_spawn itself.
-// The child keeps only the standard descriptors (0, 1, 2), as a Windows child gets only the
-// standard handles. A thread of our own reaps each child, so none is left as a zombie.
-#include <spawn.h>
+// Detached children on Linux, started by spawn_child. A thread of our own reaps each child, so
+// none is left as a zombie.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,10 +7,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/os/linux/spawn.h"
 #include "platform/os/os_error.h"
 #include "platform/os/process.h"
-
-extern char** environ;
 
 namespace kg::os {
 namespace {
@@ -58,25 +54,12 @@ Status start_detached(const ProcessStart& start) {
   program = std::filesystem::absolute(program, error_code).string();
   if (error_code)
     return fail(os_error_text(error_code.value()));
-  std::vector<char*> argv;
-  argv.push_back(program.data());
-  std::vector<std::string> arguments = start.arguments;
-  for (std::string& argument : arguments)
-    argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  if (start.working_dir) {
-    posix_spawn_file_actions_addchdir_np(&actions, start.working_dir->c_str());
-  }
-  pid_t pid = 0;
-  const int error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0)
-    return fail(os_error_text(error));
-  std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), start.arguments.begin(), start.arguments.end());
+  Result<pid_t, int> pid = spawn_child(program, std::move(argv), start.working_dir);
+  if (!pid)
+    return fail(os_error_text(pid.error()));
+  std::thread([pid = *pid] { ::waitpid(pid, nullptr, 0); }).detach();
   return {};
 }
 
