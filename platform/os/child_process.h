@@ -1,11 +1,10 @@
 // Programs the caller waits for: a program started from a held file (held_file.h), with or
-// without administrator rights, and the forced end of running programs by name.
+// without administrator rights.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/base/result.h"
@@ -31,10 +30,5 @@ Result<std::uint32_t> run_held_file_and_wait(const HeldFile& file, const std::st
 std::optional<std::uint32_t> run_held_file_elevated_and_wait(
     const HeldFile& file, const std::vector<std::string>& arguments,
     const ElevationSettings& elevation = {});
-
-// Ends at once every process of the user's that runs under the program name `name` (the
-// equivalent of "taskkill /IM name /F"), and waits until the request has been made. What
-// happens is not reported.
-void kill_processes_named(std::string_view name);
 
 }  // namespace kg::os

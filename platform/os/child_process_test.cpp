@@ -2,16 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace kg::os {
 namespace {
@@ -87,32 +83,6 @@ TEST_F(HeldProgram, ElevatedStartGoesThroughTheHelper) {
   }
   const ElevationSettings missing{(dir_.path() / "no-such-helper").string()};
   EXPECT_EQ(run_held_file_elevated_and_wait(held, {}, missing), std::nullopt);
-}
-
-TEST(KillProcessesNamed, EndsOnlyProcessesOfThatName) {
-  testing::TempDir dir;
-  const fs::path name = dir.path() / "kg-kill-test";
-  const fs::path other = dir.path() / "kg-kill-other";
-  fs::copy_file("/bin/sleep", name);
-  fs::copy_file("/bin/sleep", other);
-  auto start = [](const fs::path& program) {
-    std::string path = program.string();
-    std::string seconds = "30";
-    char* argv[] = {path.data(), seconds.data(), nullptr};
-    pid_t pid = 0;
-    EXPECT_EQ(::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
-    return pid;
-  };
-  const pid_t target = start(name);
-  const pid_t bystander = start(other);
-
-  kill_processes_named("kg-kill-test");
-  int status = 0;
-  ASSERT_EQ(::waitpid(target, &status, 0), target);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-  EXPECT_EQ(::waitpid(bystander, &status, WNOHANG), 0);
-  ::kill(bystander, SIGKILL);
-  ::waitpid(bystander, &status, 0);
 }
 
 }  // namespace

@@ -4,14 +4,10 @@
 // opens it again to read a script. A plain start hands that path to posix_spawn; the elevated
 // start hands it to pkexec, which asks the user and then runs the program as root. pkexec ends
 // with 126 when the user refuses and 127 when it cannot ask; both count as refused.
-#include <dirent.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <fstream>
 
 #include "platform/os/child_process.h"
 #include "platform/os/linux/spawn.h"
@@ -22,8 +18,6 @@ namespace {
 
 constexpr std::uint32_t kHelperRefused = 126;
 constexpr std::uint32_t kHelperFailed = 127;
-// The kernel keeps 15 bytes of a program's name.
-constexpr std::size_t kProcessNameLength = 15;
 
 std::string descriptor_path(const HeldFile& file) {
   return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(file.native_handle());
@@ -64,25 +58,6 @@ std::optional<std::uint32_t> run_held_file_elevated_and_wait(
   if (code == kHelperRefused || code == kHelperFailed)
     return std::nullopt;
   return code;
-}
-
-void kill_processes_named(std::string_view name) {
-  const std::string_view wanted = name.substr(0, kProcessNameLength);
-  const pid_t self = ::getpid();
-  DIR* proc = ::opendir("/proc");
-  if (proc == nullptr)
-    return;
-  while (const dirent* entry = ::readdir(proc)) {
-    char* end = nullptr;
-    const long pid = std::strtol(entry->d_name, &end, 10);
-    if (pid <= 0 || *end != '\0' || pid == self)
-      continue;
-    std::ifstream comm("/proc/" + std::string(entry->d_name) + "/comm");
-    std::string process_name;
-    if (std::getline(comm, process_name) && process_name == wanted)
-      ::kill(static_cast<pid_t>(pid), SIGKILL);
-  }
-  ::closedir(proc);
 }
 
 }  // namespace kg::os

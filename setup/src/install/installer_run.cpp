@@ -7,6 +7,7 @@
 #include "platform/os/files.h"
 #include "platform/os/known_folders.h"
 #include "platform/os/path_text.h"
+#include "platform/os/process_stop.h"
 
 namespace kg::setup {
 namespace {
