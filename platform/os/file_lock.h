@@ -12,8 +12,8 @@ namespace kg::os {
 
 class FileLock {
  public:
-  // Creates the file when needed (never through a link at its name) and claims it; none when
-  // someone else holds the claim.
+  // Creates the file when needed (never through a link at its name: a link found there is
+  // removed and the file made afresh) and claims it; none when someone else holds the claim.
   static Result<std::optional<FileLock>> try_acquire(const std::string& path);
 
   FileLock(FileLock&& other) noexcept;

@@ -1,4 +1,5 @@
-// File-system services.
+// File-system services. A path that holds a NUL names no file: every call refuses it with the OS
+// error text for an invalid argument.
 #pragma once
 
 #include <cstdint>

@@ -5,8 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "platform/os/file_lock.h"
 #include "platform/os/os_error.h"
+#include "platform/os/process.h"
 #include "tests/support/temp_dir.h"
 
 namespace kg::os {
@@ -57,6 +60,51 @@ TEST(Files, FreeSpaceAndWholeFile) {
   const std::string file = dir.write("data", std::string("a\0b", 3));
   EXPECT_EQ(*read_whole_file(file), std::string("a\0b", 3));
   EXPECT_FALSE(read_whole_file((dir.path() / "missing").string()));
+}
+
+template <class T>
+Status without_value(const Result<T>& result) {
+  if (result)
+    return {};
+  return fail(result.error());
+}
+
+// The system calls end a path at its first NUL: each call would act on the text before it,
+// an existing folder or file here. Every call refuses the whole text instead and touches
+// nothing.
+TEST(Files, APathWithANulIsAnInvalidArgument) {
+  testing::TempDir dir;
+  const std::string file = dir.write("file", "content");
+  const std::string nul("\0/x", 3);
+  const std::vector<std::pair<std::string, std::function<Status()>>> calls = {
+      {"entry_kind", [&] { return without_value(entry_kind(dir.str() + nul)); }},
+      {"create_empty_file", [&] { return create_empty_file(dir.str() + "/new" + nul); }},
+      {"remove_file", [&] { return remove_file(file + nul); }},
+      {"free_space_for_caller",
+       [&] { return without_value(free_space_for_caller(dir.str() + nul)); }},
+      {"read_whole_file", [&] { return without_value(read_whole_file(file + nul)); }},
+      {"FileLock", [&] { return without_value(FileLock::try_acquire(dir.str() + "/lock" + nul)); }},
+      {"program",
+       [&] {
+         return start_detached({"/bin/true" + nul, {}, std::nullopt});
+       }},
+      {"working folder",
+       [&] {
+         return start_detached({"/bin/true", {}, dir.str() + nul});
+       }},
+      {"argument",
+       [&] {
+         return start_detached({"/bin/true", {"a" + nul}, std::nullopt});
+       }},
+  };
+  for (const auto& [name, call] : calls) {
+    const Status outcome = call();
+    ASSERT_FALSE(outcome) << name;
+    EXPECT_EQ(outcome.error(), "Invalid argument (os error 22)") << name;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(fs::file_size(file), 7u);
+  EXPECT_FALSE(find_program("true" + nul));
 }
 
 TEST(OsError, MessageAndCode) {

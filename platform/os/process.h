@@ -19,7 +19,8 @@ struct ProcessStart {
 };
 
 // Starts the process and lets it run on its own. The error is "program not found" for a bare
-// name found nowhere, otherwise the OS error text.
+// name found nowhere, otherwise the OS error text (a program, folder or argument that holds a
+// NUL is an invalid argument).
 Status start_detached(const ProcessStart& start);
 
 // Where a bare program name is found: the folder of this program's executable, then each

@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
   env.set("HOME", home.str())
       .set("XDG_CONFIG_HOME", home.mkdir("config"))
       .set("TMPDIR", home.mkdir("tmp"))
+      .set("XDG_RUNTIME_DIR", home.mkdir("run"))
       .set("no_proxy", "*")
       .set("KG_FAKE_INSTALLER_LOG", std::nullopt)
       .set("KG_FAKE_INSTALLER_EXIT", std::nullopt)

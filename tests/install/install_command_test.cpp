@@ -56,6 +56,7 @@ class InstallCommand : public ::testing::Test {
     env_.set("HOME", home_.str())
         .set("XDG_CONFIG_HOME", home_.mkdir("config"))
         .set("TMPDIR", home_.mkdir("tmp"))
+        .set("XDG_RUNTIME_DIR", home_.mkdir("run"))
         .set("no_proxy", "*")
         .set("NO_PROXY", std::nullopt)
         .set("KG_FAKE_INSTALLER_LOG", (home_.path() / "installer-arguments").string())
@@ -385,10 +386,12 @@ TEST_F(InstallCommand, ARunningProductIsStoppedBeforeTheInstallerRuns) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 
-TEST_F(InstallCommand, ASecondInstallIsRefusedWhileOneRuns) {
-  fs::create_directories(temp_folder());
-  auto first = os::FileLock::try_acquire((temp_folder() / "KesselGrint_install.lock").string());
+TEST_F(InstallCommand, ASecondInstallIsRefusedWhileOneRunsWhateverItsTemporaryFolder) {
+  const fs::path lock_folder = home_.path() / "run" / "kesselgrint";
+  fs::create_directories(lock_folder);
+  auto first = os::FileLock::try_acquire((lock_folder / "KesselGrint_install.lock").string());
   ASSERT_TRUE(first && *first);
+  env_.set("TMPDIR", home_.mkdir("other-tmp"));
   const Outcome second = install((home_.path() / "KesselGrint").string(), false);
   EXPECT_EQ(second.answer, "another install is already running");
   EXPECT_TRUE(second.events.empty());

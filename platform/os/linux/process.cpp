@@ -3,11 +3,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 
 #include "platform/os/linux/spawn.h"
+#include "platform/os/linux/system_path.h"
 #include "platform/os/os_error.h"
 #include "platform/os/process.h"
 
@@ -22,6 +24,8 @@ bool is_executable_file(const std::filesystem::path& path) {
 }  // namespace
 
 std::optional<std::string> find_program(const std::string& name) {
+  if (!fits_system_call(name))
+    return std::nullopt;
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   if (!error && is_executable_file(self.parent_path() / name)) {
@@ -41,6 +45,11 @@ std::optional<std::string> find_program(const std::string& name) {
 }
 
 Status start_detached(const ProcessStart& start) {
+  const bool fits = fits_system_call(start.program) &&
+                    fits_system_call(start.working_dir.value_or("")) &&
+                    std::ranges::all_of(start.arguments, fits_system_call);
+  if (!fits)
+    return invalid_argument();
   std::string program = start.program;
   if (program.find('/') == std::string::npos) {
     std::optional<std::string> found = find_program(program);

@@ -18,8 +18,9 @@
 namespace kg::setup {
 namespace {
 
-// Held for the whole install in the user's temporary folder, so that a second install, in this
-// process or another, does not race the first for the staged file and the install folder.
+// Held for the whole install in the user's lock folder, so that a second install, in this
+// process or another copy whatever its temporary folder, does not race the first for the staged
+// file and the install folder.
 constexpr std::string_view kInstallLockName = "KesselGrint_install.lock";
 
 // The sequence of one install. The network waits and the installer's run go to the blocking
@@ -30,7 +31,10 @@ runtime::Task<Status> install(shell::Application& app, std::string path, bool de
   const Result<std::string> temp_folder = os::user_temp_folder();
   if (!temp_folder)
     co_return fail(temp_folder.error());
-  auto claim = os::FileLock::try_acquire(os::join_path(*temp_folder, kInstallLockName));
+  const Result<std::string> lock_folder = os::user_lock_folder();
+  if (!lock_folder)
+    co_return fail(lock_folder.error());
+  auto claim = os::FileLock::try_acquire(os::join_path(*lock_folder, kInstallLockName));
   if (!claim)
     co_return fail(claim.error());
   if (!*claim)
