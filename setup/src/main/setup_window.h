@@ -1,6 +1,8 @@
 // The set-up hook: opens the one setup window on the page "setup.html".
 #pragma once
 
+#include <string>
+
 #include "platform/base/result.h"
 #include "platform/shell/app.h"
 
@@ -10,5 +12,10 @@ namespace kg::setup {
 // user's temporary folder under "KesselGrintSetup". The drop shadow of a frameless window is
 // the window manager's on Linux: GTK has no setting for it.
 Status setup_window(shell::App& app);
+
+// The web view's data folder, "KesselGrintSetup" in the user's temporary folder: created when
+// missing and private to the user, refused (with the OS error text) as the temporary folder is
+// when a link, something that is not a folder or another user's folder has the name.
+Result<std::string> web_view_data_folder();
 
 }  // namespace kg::setup
