@@ -33,7 +33,7 @@ std::set<std::string> core_default_operations() {
 }
 
 shell::PageGrant built_grant() {
-  auto grant = page_grant();
+  auto grant = page_grant(permission_catalogue());
   EXPECT_TRUE(grant) << grant.error();
   return std::move(grant).value();
 }
