@@ -4,11 +4,19 @@ import { defineConfig } from 'vite';
 
 const here = (relative) => fileURLToPath(new URL(relative, import.meta.url));
 
+// The maker's web host comes from the build (CMake passes it as KG_MAKER_HOST), which names it
+// for the program too; the pages read it as __KG_MAKER_HOST__.
+const makerHost = process.env.KG_MAKER_HOST;
+if (!makerHost) {
+  throw new Error("KG_MAKER_HOST is not set: the build passes the maker's host in it");
+}
+
 // Two pages (the setup page and the main product's stand-in page) share one script chunk (React
 // and the shell's page-side interface) and one style sheet. Every built name but the pages' and
 // the logo's carries a content tag: assets/<name>-<tag>.<ext>.
 export default defineConfig({
   plugins: [react()],
+  define: { __KG_MAKER_HOST__: JSON.stringify(makerHost) },
   server: {
     fs: { allow: [here('.'), here('../platform/shell/page-api')] },
   },

@@ -1,4 +1,4 @@
-// The maker's web site, as the pages name it.
-export const MAKER_HOST = 'kesselgrint.app';
+// The maker's web site, as the pages name it. The host is the build's (see vite.config.js).
+export const MAKER_HOST = __KG_MAKER_HOST__;
 export const TERMS_URL = `https://${MAKER_HOST}/terms`;
 export const PRIVACY_URL = `https://${MAKER_HOST}/privacy`;

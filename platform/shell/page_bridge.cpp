@@ -1,69 +1,10 @@
 #include "platform/shell/page_bridge.h"
 
+// kBridgeScriptTemplate: page_bridge.js, with @KEY@ and @LABEL@ standing for JSON string literals.
+#include "platform/shell/page_bridge_script.h"
+
 namespace kg::shell {
 namespace {
-
-// The bridge, with @KEY@ and @LABEL@ standing for JSON string literals.
-constexpr std::string_view kBridgeTemplate = R"js((() => {
-  const key = @KEY@;
-  const label = @LABEL@;
-  const handler = window.webkit.messageHandlers.kgShell;
-  const post = handler.postMessage.bind(handler);
-  const stringify = JSON.stringify;
-  const pending = new Map();
-  const callbacks = new Map();
-  let nextCall = 1;
-  let nextCallback = 1;
-  const bridge = Object.freeze({
-    windowLabel: label,
-    invoke(name, args = {}) {
-      return new Promise((resolve, reject) => {
-        const id = nextCall++;
-        pending.set(id, { resolve, reject });
-        try {
-          post(stringify({ key, id, name, args }));
-        } catch (error) {
-          pending.delete(id);
-          reject(error);
-        }
-      });
-    },
-    registerCallback(callback) {
-      const id = nextCallback++;
-      callbacks.set(id, callback);
-      return id;
-    },
-    unregisterCallback(id) {
-      callbacks.delete(id);
-    },
-    __answer(id, ok, value) {
-      const call = pending.get(id);
-      if (call === undefined) return;
-      pending.delete(id);
-      (ok ? call.resolve : call.reject)(value);
-    },
-    __event(callbackId, envelope) {
-      const callback = callbacks.get(callbackId);
-      if (callback !== undefined) callback(envelope);
-    },
-  });
-  Object.defineProperty(window, "__kgShellBridge", {
-    value: bridge,
-    writable: false,
-    configurable: false,
-    enumerable: false,
-  });
-  document.addEventListener("mousedown", (event) => {
-    const target = event.target;
-    if (event.button !== 0 || !(target instanceof Element)) return;
-    if (target.getAttribute("data-shell-drag-region") !== "true") return;
-    const operation = event.detail === 2 ? "internal_toggle_maximize" : "start_dragging";
-    bridge.invoke("shell:window/" + operation, { label }).catch(() => {});
-    event.preventDefault();
-    event.stopPropagation();
-  });
-})();
-)js";
 
 void replace(std::string& text, std::string_view placeholder, std::string_view value) {
   text.replace(text.find(placeholder), placeholder.size(), value);
@@ -72,7 +13,7 @@ void replace(std::string& text, std::string_view placeholder, std::string_view v
 }  // namespace
 
 std::string bridge_script(std::string_view invoke_key, std::string_view window_label) {
-  std::string script(kBridgeTemplate);
+  std::string script(kBridgeScriptTemplate);
   replace(script, "@KEY@", nlohmann::json(invoke_key).dump());
   replace(script, "@LABEL@", nlohmann::json(window_label).dump());
   return script;

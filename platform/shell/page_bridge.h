@@ -1,10 +1,10 @@
 // The page side of the bridge as the shell writes it, and the messages that cross it.
 //
-// The shell places a script into each of its own pages before the page's scripts run. It
-// defines window.__kgShellBridge: invoke(name, args) posts {key, id, name, args} as JSON to the
-// script-message handler "kgShell" and returns a promise; the shell settles it by evaluating
-// __answer(id, ok, value). Event callbacks registered with registerCallback are called by
-// __event(callbackId, envelope). A left-button press on an element marked with
+// The shell places a script, page_bridge.js, into each of its own pages before the page's scripts
+// run. It defines window.__kgShellBridge: invoke(name, args) posts {key, id, name, args} as JSON
+// to the script-message handler "kgShell" and returns a promise; the shell settles it by
+// evaluating __answer(id, ok, value). Event callbacks registered with registerCallback are called
+// by __event(callbackId, envelope). A left-button press on an element marked with
 // data-shell-drag-region="true" starts a window drag (a double press asks for the maximize
 // toggle).
 #pragma once

@@ -1,14 +1,16 @@
 // The setup program's fixed description of itself: names, version, page policy, the window's
-// label, and what the executable tells Windows about itself.
+// label, and what the executable tells Windows about itself. The version (kVersion) is the
+// project's, from the generated project_constants.h.
 #pragma once
 
 #include <array>
 #include <string_view>
 
+#include "setup/config/project_constants.h"
+
 namespace kg::setup {
 
 inline constexpr std::string_view kProductName = "KesselGrint Setup";
-inline constexpr std::string_view kVersion = "1.0.0";
 inline constexpr std::string_view kIdentifier = "com.kesselgrint.setup";
 inline constexpr std::string_view kDescription =
     "KesselGrint Setup - downloads and installs KesselGrint";

@@ -44,7 +44,7 @@ Result<shell::AppContext> generated_context(std::shared_ptr<const shell::AssetPr
 
   context.permissions = permission_catalogue();
 
-  auto grant = page_grant();
+  auto grant = page_grant(context.permissions);
   if (!grant)
     return fail(std::move(grant).error());
   context.grant = std::move(*grant);

@@ -4,10 +4,15 @@
 
 #include "platform/base/result.h"
 #include "platform/shell/page_grant.h"
+#include "platform/shell/permission_catalogue.h"
 
 namespace kg::setup {
 
-// Fails only if the window pattern does not compile.
-Result<shell::PageGrant> page_grant();
+// Every operation that the core set's default set of `catalogue` stands for, plus the window
+// plugin's close, minimize and start_dragging for the page's title strip and Close button. Made
+// once with the context and stored resolved: a page call never looks into the catalogue. Fails
+// only if the catalogue lacks a set or entry that the core set names, or the window pattern does
+// not compile.
+Result<shell::PageGrant> page_grant(const shell::PermissionCatalogue& catalogue);
 
 }  // namespace kg::setup

@@ -33,7 +33,7 @@ std::set<std::string> core_default_operations() {
 }
 
 shell::PageGrant built_grant() {
-  auto grant = page_grant();
+  auto grant = page_grant(permission_catalogue());
   EXPECT_TRUE(grant) << grant.error();
   return std::move(grant).value();
 }
@@ -72,6 +72,31 @@ TEST(PageGrant, IsTheCoreDefaultSetPlusCloseMinimizeAndStartDragging) {
   for (const auto& [key, entries] : built_grant().allowed)
     granted.insert(key);
   EXPECT_EQ(granted, expected);
+}
+
+TEST(PageGrant, RefusesACatalogueThatLacksWhatTheCoreSetNames) {
+  shell::PermissionCatalogue no_core = permission_catalogue();
+  no_core.erase("core");
+  shell::PermissionCatalogue no_window_set = permission_catalogue();
+  no_window_set.erase("core.window");
+  shell::PermissionCatalogue no_entry = permission_catalogue();
+  no_entry.at("core.event").entries.erase("permit-listen");
+  struct Row {
+    const char* name;
+    const shell::PermissionCatalogue& catalogue;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"no core set", no_core, "the permission catalogue has no core set"},
+      {"no window set", no_window_set,
+       "the core set names no core plugin's set: core.window/standard"},
+      {"no entry", no_entry, "the default set of core.event names no entry permit-listen"},
+  };
+  for (const Row& row : rows) {
+    const auto grant = page_grant(row.catalogue);
+    ASSERT_FALSE(grant) << row.name;
+    EXPECT_EQ(grant.error(), row.error) << row.name;
+  }
 }
 
 TEST(PageGrant, AdmitsExactlyWhatTheSetupPageNeeds) {

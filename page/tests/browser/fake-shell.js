@@ -1,55 +1,23 @@
-// A scripted window shell for the built page: the bridge object is installed before the page's
-// scripts run, exactly as the shell's document-start script defines it, and its messages come
-// here, where the test answers them and sends events.
+// A scripted window shell for the built page. The page gets the shell's own bridge script
+// (platform/shell/page_bridge.js) before its scripts run, with the values the shell puts in; the
+// script posts its calls to the "kgShell" message handler, which here hands them to the test, and
+// the test answers them and sends events through the bridge object, as the shell does.
+import { readFileSync } from 'node:fs';
 
-// Runs in the page. Mirrors the shell's injected script: invoke posts {key, id, name, args} to
-// the "kgShell" message handler and is answered through __answer; events arrive through __event;
-// a left press on an element that itself carries the drag-region marker moves the window.
-function installShellBridge() {
+const INVOKE_KEY = 'test-invoke-key-00000';
+const WINDOW_LABEL = 'setup';
+
+/** The shell's bridge script with this shell's invoke key and window label, as JSON literals. */
+function bridgeScript() {
+  const script = new URL('../../../platform/shell/page_bridge.js', import.meta.url);
+  return readFileSync(script, 'utf8')
+    .replace('@KEY@', () => JSON.stringify(INVOKE_KEY))
+    .replace('@LABEL@', () => JSON.stringify(WINDOW_LABEL));
+}
+
+// Runs in the page: the stand-in for the web view's script-message handler.
+function installMessageHandler() {
   window.webkit = { messageHandlers: { kgShell: { postMessage: (text) => window.__kgTestShellPost(text) } } };
-  const pending = new Map();
-  const callbacks = new Map();
-  let nextId = 1;
-  let nextCallback = 1;
-  const bridge = {
-    windowLabel: 'setup',
-    invoke(name, args = {}) {
-      const id = nextId++;
-      return new Promise((resolve, reject) => {
-        pending.set(id, { resolve, reject });
-        const message = { key: 'test-invoke-key-00000', id, name, args };
-        window.webkit.messageHandlers.kgShell.postMessage(JSON.stringify(message));
-      });
-    },
-    registerCallback(fn) {
-      const id = nextCallback++;
-      callbacks.set(id, fn);
-      return id;
-    },
-    unregisterCallback(id) {
-      callbacks.delete(id);
-    },
-    __answer(id, ok, value) {
-      const call = pending.get(id);
-      pending.delete(id);
-      if (call) (ok ? call.resolve : call.reject)(value);
-    },
-    __event(callbackId, envelope) {
-      callbacks.get(callbackId)?.(envelope);
-    },
-  };
-  Object.defineProperty(window, '__kgShellBridge', { value: bridge, writable: false, configurable: false });
-  document.addEventListener(
-    'mousedown',
-    (event) => {
-      if (event.button !== 0 || event.target?.getAttribute?.('data-shell-drag-region') !== 'true') return;
-      const operation = event.detail === 2 ? 'internal_toggle_maximize' : 'start_dragging';
-      bridge.invoke(`shell:window/${operation}`, { label: bridge.windowLabel });
-      event.preventDefault();
-      event.stopPropagation();
-    },
-    true,
-  );
 }
 
 /**
@@ -70,7 +38,8 @@ export class FakeShell {
 
   async install() {
     await this.page.exposeBinding('__kgTestShellPost', (_, text) => this.receive(JSON.parse(text)));
-    await this.page.addInitScript(installShellBridge);
+    await this.page.addInitScript(installMessageHandler);
+    await this.page.addInitScript({ content: bridgeScript() });
   }
 
   receive(message) {

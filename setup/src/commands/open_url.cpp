@@ -2,7 +2,7 @@
 
 #include "platform/os/process.h"
 #include "platform/url/url.h"
-#include "setup/src/install/release_manifest.h"
+#include "setup/config/project_constants.h"
 
 namespace kg::setup {
 namespace {

@@ -8,23 +8,37 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/joined_text.h"
 #include "platform/base/result.h"
 #include "platform/http/client.h"
+#include "setup/config/project_constants.h"
 
 namespace kg::setup {
 
-inline constexpr std::string_view kMakerHost = "kesselgrint.app";
+namespace release_manifest_parts {
+inline constexpr std::string_view kHttps = "https://";
+inline constexpr std::string_view kManifestPath = "/desktop/latest.json";
+inline constexpr std::string_view kSlash = "/";
+inline constexpr std::string_view kUserAgentProduct = "KesselGrintSetup/";
+inline constexpr std::string_view kCouldNotReach = "couldn't reach ";
+inline constexpr std::string_view kCheckConnection = " - check your internet connection";
+}  // namespace release_manifest_parts
+
+// kMakerHost and kVersion come from project_constants.h; these are made of them.
 inline constexpr std::string_view kReleaseManifestAddress =
-    "https://kesselgrint.app/desktop/latest.json";
-inline constexpr std::string_view kDownloadAddressPrefix = "https://kesselgrint.app/";
-inline constexpr std::string_view kSetupUserAgent = "KesselGrintSetup/1.0.0";
+    joined_text<release_manifest_parts::kHttps, kMakerHost, release_manifest_parts::kManifestPath>;
+inline constexpr std::string_view kDownloadAddressPrefix =
+    joined_text<release_manifest_parts::kHttps, kMakerHost, release_manifest_parts::kSlash>;
+inline constexpr std::string_view kSetupUserAgent =
+    joined_text<release_manifest_parts::kUserAgentProduct, kVersion>;
 
 inline constexpr std::string_view kCouldNotReachMaker =
-    "couldn't reach kesselgrint.app - check your internet connection";
+    joined_text<release_manifest_parts::kCouldNotReach, kMakerHost,
+                release_manifest_parts::kCheckConnection>;
 inline constexpr std::string_view kNoWindowsRelease = "no Windows release is available right now";
 inline constexpr std::string_view kUnexpectedDownloadAddress = "unexpected download address";
 
-// The client one install uses: Accept "*/*", User-Agent "KesselGrintSetup/1.0.0", 120 seconds
+// The client one install uses: Accept "*/*", User-Agent kSetupUserAgent, 120 seconds
 // per request, at most 10 redirects.
 http::ClientSettings release_client_settings();
 
