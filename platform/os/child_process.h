@@ -1,5 +1,5 @@
-// Programs the caller waits for: a program started from a held file (held_file.h), with or
-// without administrator rights.
+// Programs the caller waits for: a program started from a sealed memory file (memory_file.h),
+// with or without administrator rights.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/base/result.h"
-#include "platform/os/held_file.h"
+#include "platform/os/memory_file.h"
 
 namespace kg::os {
 
@@ -18,17 +18,18 @@ struct ElevationSettings {
   std::string helper = "/usr/bin/pkexec";
 };
 
-// Starts the program held in `file`, with `shown_path` as its own name and then `arguments`,
-// in the caller's folder and environment, and waits until it ends. The result is its exit code
+// Starts the program in `program`, with `shown_path` as its own name and then `arguments`, in
+// the caller's folder and environment, and waits until it ends. The result is its exit code
 // (on Linux a program ended by a signal counts as 128 + the signal's number); a failed start
 // gives the OS error text.
-Result<std::uint32_t> run_held_file_and_wait(const HeldFile& file, const std::string& shown_path,
-                                             const std::vector<std::string>& arguments);
+Result<std::uint32_t> run_program_and_wait(const SealedMemoryFile& program,
+                                           const std::string& shown_path,
+                                           const std::vector<std::string>& arguments);
 
 // The same with administrator rights. None when the rights were refused or the start failed
 // for any reason.
-std::optional<std::uint32_t> run_held_file_elevated_and_wait(
-    const HeldFile& file, const std::vector<std::string>& arguments,
+std::optional<std::uint32_t> run_program_elevated_and_wait(
+    const SealedMemoryFile& program, const std::vector<std::string>& arguments,
     const ElevationSettings& elevation = {});
 
 }  // namespace kg::os

@@ -1,7 +1,8 @@
-// A file written once and then held open for reading, so that the file later read or started is
-// the one that was checked. Windows holds it with read-only sharing (no one may write, replace or
-// delete it); Linux has no share modes and holds a read-only descriptor instead, from which a
-// program is started (child_process.h), so a file that takes its name meanwhile is never run.
+// A file written once and then held open for reading, so that the file later read is the one
+// that was checked. Windows holds it with read-only sharing (no one may write, replace or delete
+// it); Linux has no share modes and holds a read-only descriptor instead, through which a file
+// that takes its name meanwhile is never read. Its owner can still rewrite it in place, so a
+// program is started from a sealed memory copy of what was read (memory_file.h), not from it.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,8 @@
 namespace kg::os {
 
 // Writes `bytes` to `path`, creating the file or truncating an existing one, never through a
-// link at the file's own name. Afterwards only its owner may read, write or run it.
+// link at the file's own name. Afterwards only its owner may read, write or run it. A failed
+// write leaves no file behind.
 Status write_program_file(const std::string& path, std::span<const std::uint8_t> bytes);
 
 class HeldFile {

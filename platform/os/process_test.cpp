@@ -2,7 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include <chrono>
 #include <filesystem>
@@ -69,6 +74,32 @@ TEST(Process, StartErrors) {
   const std::string tool = dir.write("tool", "#!/bin/sh\n");
   fs::permissions(tool, fs::perms::owner_all);
   EXPECT_EQ(find_program("tool"), tool);
+}
+
+// In a fresh process of this test program (no thread made before, so no stack kept for reuse):
+// limits the address space to what is in use plus `margin`, starts `start`, and ends with its
+// outcome and whether a child was started on standard error.
+void start_within_address_space(const ProcessStart& start, std::size_t margin) {
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  const rlim_t size = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+  const rlimit limit{size + margin, size + margin};
+  ::setrlimit(RLIMIT_AS, &limit);
+  const Status started = start_detached(start);
+  const bool no_child = ::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD;
+  std::fprintf(stderr, "%s, %s", started ? "started" : started.error().c_str(),
+               no_child ? "no child" : "a child");
+  std::_Exit(0);
+}
+
+// A thread that waits for the child and cannot be made is an error with the system's text, and
+// no child is started.
+TEST(Process, SetUpFailuresAreErrorsWithNoChild) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Room for the child's start but not for the stack of the thread that waits for it.
+  EXPECT_EXIT(start_within_address_space({.program = "/bin/true"}, 48 * 1024),
+              ::testing::ExitedWithCode(0),
+              "Resource temporarily unavailable \\(os error 11\\), no child");
 }
 
 }  // namespace

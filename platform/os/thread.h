@@ -14,4 +14,9 @@ namespace kg::os {
 Status run_on_new_thread(std::string_view name, std::size_t stack_bytes,
                          const std::function<void()>& body);
 
+// Starts `body` on a new thread named `name` whose stack reserves `stack_bytes`, and lets it run
+// on its own. Fails with the operating system's error text when the thread cannot be made.
+Status start_detached_thread(std::string_view name, std::size_t stack_bytes,
+                             std::function<void()> body);
+
 }  // namespace kg::os

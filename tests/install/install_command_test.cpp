@@ -3,6 +3,7 @@
 // user's folders in a temporary home.
 #include "setup/src/install/install_command.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -418,6 +419,54 @@ TEST_F(InstallCommand, AnElevatedRunGoesThroughTheHelperWithTheSameArguments) {
   EXPECT_EQ(arguments[2], "/D=" + folder);
   EXPECT_TRUE(fs::exists(fs::path(folder) / "kesselgrint.exe"));
   EXPECT_FALSE(fs::exists(staged_file()));
+}
+
+TEST_F(InstallCommand, TheVerifiedInstallerRunsWhateverBecomesOfTheStagedFile) {
+  const std::string bytes = testing::read_file(KG_FAKE_INSTALLER);
+  const fs::path marker = home_.path() / "other-program-ran";
+  const std::string other = "#!/bin/sh\ntouch '" + marker.string() + "'\nexit 9\n";
+  // Another program of the same user changes the staged file after it was read back.
+  const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> changes = {
+      {"rewritten in place",
+       [&](const fs::path& staged) {
+         const int fd = ::open(staged.c_str(), O_WRONLY | O_TRUNC);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(::write(fd, other.data(), other.size()), static_cast<ssize_t>(other.size()));
+         ::close(fd);
+       }},
+      {"replaced at its name",
+       [&](const fs::path& staged) {
+         const fs::path swapped = home_.write("swapped", other);
+         fs::permissions(swapped, fs::perms::owner_all);
+         fs::rename(swapped, staged);
+       }},
+  };
+  RunSettings run = settings().run;
+  run.elevation.helper = script("grant-elevation", "exec \"$@\"\n");
+  fs::create_directories(temp_folder());
+  for (const bool elevate : {false, true}) {
+    for (const auto& [what, change] : changes) {
+      const std::string label = what + (elevate ? ", elevated" : ", plain");
+      const std::string folder = (home_.path() / "KesselGrint").string();
+      fs::remove_all(folder);
+      fs::remove(home_.path() / "installer-arguments");
+      auto staged =
+          stage_installer({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                          staged_file().string());
+      ASSERT_TRUE(staged) << staged.error();
+      change(staged_file());
+      const Result<std::uint32_t> code =
+          run_installer_blocking({std::move(*staged), folder, elevate}, run);
+      ASSERT_TRUE(code) << label << ": " << code.error();
+      EXPECT_EQ(*code, 0u) << label;
+      EXPECT_FALSE(fs::exists(marker)) << label;
+      EXPECT_TRUE(fs::exists(fs::path(folder) / "kesselgrint.exe")) << label;
+      const std::vector<std::string> arguments = installer_arguments();
+      ASSERT_EQ(arguments.size(), 3u) << label;
+      EXPECT_EQ(arguments[1], "/S") << label;
+      EXPECT_EQ(arguments[2], "/D=" + folder) << label;
+    }
+  }
 }
 
 }  // namespace

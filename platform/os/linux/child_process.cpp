@@ -1,9 +1,10 @@
-// Programs run from a held descriptor on Linux. The path /proc/<pid>/fd/<n> of this process
-// names the open file itself, not whatever now has its name, so the program that runs is the
-// file that was held; it stays valid while this process waits, also for an interpreter that
-// opens it again to read a script. A plain start hands that path to posix_spawn; the elevated
-// start hands it to pkexec, which asks the user and then runs the program as root. pkexec ends
-// with 126 when the user refuses and 127 when it cannot ask; both count as refused.
+// Programs run from a sealed memory file on Linux. The path /proc/<pid>/fd/<n> of this process
+// names the open file itself, whose bytes no one can change, so the program that runs is the
+// one that was sealed; it stays valid while this process waits, also for an interpreter that
+// opens it again to read a script (the child itself keeps no descriptor of it). A plain start hands
+// that path to posix_spawn; the elevated start hands it to pkexec, which asks the user and then
+// runs the program as root. pkexec ends with 126 when the user refuses and 127 when it cannot ask;
+// both count as refused.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +20,8 @@ namespace {
 constexpr std::uint32_t kHelperRefused = 126;
 constexpr std::uint32_t kHelperFailed = 127;
 
-std::string descriptor_path(const HeldFile& file) {
-  return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(file.native_handle());
+std::string descriptor_path(const SealedMemoryFile& program) {
+  return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(program.native_handle());
 }
 
 std::uint32_t wait_for_exit(pid_t pid) {
@@ -36,20 +37,21 @@ std::uint32_t wait_for_exit(pid_t pid) {
 
 }  // namespace
 
-Result<std::uint32_t> run_held_file_and_wait(const HeldFile& file, const std::string& shown_path,
-                                             const std::vector<std::string>& arguments) {
+Result<std::uint32_t> run_program_and_wait(const SealedMemoryFile& program,
+                                           const std::string& shown_path,
+                                           const std::vector<std::string>& arguments) {
   std::vector<std::string> argv{shown_path};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  Result<pid_t, int> pid = spawn_child(descriptor_path(file), std::move(argv));
+  Result<pid_t, int> pid = spawn_child(descriptor_path(program), std::move(argv));
   if (!pid)
     return fail(os_error_text(pid.error()));
   return wait_for_exit(*pid);
 }
 
-std::optional<std::uint32_t> run_held_file_elevated_and_wait(
-    const HeldFile& file, const std::vector<std::string>& arguments,
+std::optional<std::uint32_t> run_program_elevated_and_wait(
+    const SealedMemoryFile& program, const std::vector<std::string>& arguments,
     const ElevationSettings& elevation) {
-  std::vector<std::string> argv{elevation.helper, descriptor_path(file)};
+  std::vector<std::string> argv{elevation.helper, descriptor_path(program)};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   Result<pid_t, int> pid = spawn_child(elevation.helper, std::move(argv));
   if (!pid)

@@ -10,30 +10,54 @@
 
 namespace kg::os {
 
+namespace {
+
+// Removes the file at `path` when it is still the file `written` describes, so that a file that
+// has taken its name meanwhile stays.
+void remove_if_same(const std::string& path, const struct stat& written) {
+  struct stat named {};
+  if (::lstat(path.c_str(), &named) == 0 && written.st_dev == named.st_dev &&
+      written.st_ino == named.st_ino)
+    ::unlink(path.c_str());
+}
+
+// Ends a failed write: the descriptor is closed and what was written is removed.
+Status abandon_write(int fd, const std::string& path, int error) {
+  struct stat written {};
+  const bool known = ::fstat(fd, &written) == 0;
+  ::close(fd);
+  if (known)
+    remove_if_same(path, written);
+  return fail(os_error_text(error));
+}
+
+}  // namespace
+
 Status write_program_file(const std::string& path, std::span<const std::uint8_t> bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0700);
   if (fd < 0)
     return fail(last_os_error_text());
   // A file that was there keeps its mode when truncated: give it the new file's.
-  if (::fchmod(fd, 0700) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return fail(os_error_text(error));
-  }
+  if (::fchmod(fd, 0700) != 0)
+    return abandon_write(fd, path, errno);
   std::size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
     if (n < 0 && errno == EINTR)
       continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return fail(os_error_text(error));
-    }
+    if (n < 0)
+      return abandon_write(fd, path, errno);
     written += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0)
-    return fail(last_os_error_text());
+  // Some file systems report a failed write only when the file is closed.
+  struct stat file {};
+  const bool known = ::fstat(fd, &file) == 0;
+  if (::close(fd) != 0) {
+    const int error = errno;
+    if (known)
+      remove_if_same(path, file);
+    return fail(os_error_text(error));
+  }
   return {};
 }
 

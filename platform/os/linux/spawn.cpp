@@ -13,13 +13,14 @@ Result<pid_t, int> spawn_child(const std::string& program, std::vector<std::stri
     pointers.push_back(argument.data());
   pointers.push_back(nullptr);
   posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  if (working_dir)
-    posix_spawn_file_actions_addchdir_np(&actions, working_dir->c_str());
+  if (const int error = posix_spawn_file_actions_init(&actions); error != 0)
+    return fail(error);
+  int error = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  if (error == 0 && working_dir)
+    error = posix_spawn_file_actions_addchdir_np(&actions, working_dir->c_str());
   pid_t pid = 0;
-  const int error =
-      ::posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(), environ);
+  if (error == 0)
+    error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0)
     return fail(error);

@@ -14,7 +14,8 @@
 
 namespace kg::os {
 
-// `argv` holds the program's own name first. The error is the errno value posix_spawn gives.
+// `argv` holds the program's own name first. The error is the errno value of the failed step:
+// preparing the child's descriptors or folder, or posix_spawn itself.
 Result<pid_t, int> spawn_child(const std::string& program, std::vector<std::string> argv,
                                const std::optional<std::string>& working_dir = std::nullopt);
 

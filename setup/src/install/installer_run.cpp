@@ -22,14 +22,14 @@ Result<std::uint32_t> run_installer_blocking(InstallerRun run, const RunSettings
   const std::vector<std::string> arguments{"/S", "/D=" + run.folder};
   if (run.elevate) {
     const std::optional<std::uint32_t> code =
-        os::run_held_file_elevated_and_wait(run.installer.file(), arguments, settings.elevation);
+        os::run_program_elevated_and_wait(run.installer.program(), arguments, settings.elevation);
     release_downloaded_installer(run.installer);
     if (!code)
       return fail(std::string(kElevationRefused));
     return *code;
   }
   Result<std::uint32_t> code =
-      os::run_held_file_and_wait(run.installer.file(), run.installer.path(), arguments);
+      os::run_program_and_wait(run.installer.program(), run.installer.path(), arguments);
   release_downloaded_installer(run.installer);
   return code;
 }

@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::size_t kVersionPartLength = 24;
 constexpr std::size_t kReadBackBlock = 1 << 20;
+// The label of the installer's sealed copy, as the system's tools show it.
+constexpr std::string_view kInstallerLabel = "KesselGrint installer";
 
 bool is_version_character(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.';
@@ -48,11 +50,14 @@ std::string installer_file_name(const nlohmann::json& manifest, const std::strin
   return os::join_path(temp_folder, "KesselGrint_" + version_part(manifest) + "_installer.exe");
 }
 
-DownloadedInstaller::DownloadedInstaller(os::HeldFile file, std::string path)
-    : file_(std::move(file)), path_(std::move(path)) {}
+DownloadedInstaller::DownloadedInstaller(os::HeldFile file, os::SealedMemoryFile program,
+                                         std::string path)
+    : file_(std::move(file)), program_(std::move(program)), path_(std::move(path)) {}
 
 DownloadedInstaller::DownloadedInstaller(DownloadedInstaller&& other) noexcept
-    : file_(std::exchange(other.file_, std::nullopt)), path_(std::exchange(other.path_, {})) {}
+    : file_(std::exchange(other.file_, std::nullopt)),
+      program_(std::exchange(other.program_, std::nullopt)),
+      path_(std::exchange(other.path_, {})) {}
 
 DownloadedInstaller::~DownloadedInstaller() {
   release_downloaded_installer(*this);
@@ -60,6 +65,7 @@ DownloadedInstaller::~DownloadedInstaller() {
 
 void release_downloaded_installer(DownloadedInstaller& installer) {
   installer.file_.reset();
+  installer.program_.reset();
   if (!installer.path_.empty())
     (void)os::remove_file(std::exchange(installer.path_, {}));
 }
@@ -77,8 +83,12 @@ Result<DownloadedInstaller> hold_installer_file(std::span<const std::uint8_t> by
   Result<os::HeldFile> file = os::HeldFile::open(path);
   if (!file)
     return fail(std::move(file).error());
-  // The file is read back in blocks, each compared with the verified bytes at its place, and
-  // always to its end, so that a failed read is reported as such.
+  Result<os::MemoryFile> copy = os::MemoryFile::create(kInstallerLabel);
+  if (!copy)
+    return fail(std::move(copy).error());
+  // The file is read back in blocks, each compared with the verified bytes at its place and,
+  // while all agree, kept in the memory file; always to its end, so that a failed read is
+  // reported as such.
   std::vector<std::uint8_t> block(kReadBackBlock);
   std::size_t length = 0;
   bool same = true;
@@ -88,14 +98,22 @@ Result<DownloadedInstaller> hold_installer_file(std::span<const std::uint8_t> by
       return fail(read.error());
     if (*read == 0)
       break;
-    same = same && length + *read <= bytes.size() &&
-           std::equal(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(*read),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(length));
+    const std::span<const std::uint8_t> part(block.data(), *read);
+    same =
+        same && length + *read <= bytes.size() &&
+        std::equal(part.begin(), part.end(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+    if (same) {
+      if (Status kept = copy->append(part); !kept)
+        return fail(std::move(kept).error());
+    }
     length += *read;
   }
   if (!same || length != bytes.size())
     return fail(std::string(kInstallerChangedOnDisk));
-  return DownloadedInstaller(std::move(*file), path);
+  Result<os::SealedMemoryFile> program = std::move(*copy).seal();
+  if (!program)
+    return fail(std::move(program).error());
+  return DownloadedInstaller(std::move(*file), std::move(*program), path);
 }
 
 }  // namespace kg::setup

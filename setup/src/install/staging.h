@@ -1,6 +1,6 @@
 // The verified installer on disk: its file name in the user's temporary folder, and the staged
-// file written, read back through a held handle and compared, so that the file that runs is the
-// one that was verified.
+// file written, read back through a held handle and compared, with what was read sealed in
+// memory, so that the program that runs is the one that was verified.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 
 #include "platform/base/result.h"
 #include "platform/os/held_file.h"
+#include "platform/os/memory_file.h"
 
 namespace kg::setup {
 
@@ -25,24 +26,28 @@ inline constexpr std::string_view kInstallerChangedOnDisk =
 std::string installer_file_name(const nlohmann::json& manifest, const std::string& temp_folder);
 
 // The staged file, held open for reading until it is released: the handle is closed, then the
-// file deleted. Released when its holder ends with it, whichever way that happens.
+// file deleted. Released when its holder ends with it, whichever way that happens. The installer
+// runs from `program`, the sealed copy of the bytes read back, which nothing can change.
 class DownloadedInstaller {
  public:
-  DownloadedInstaller(os::HeldFile file, std::string path);
+  DownloadedInstaller(os::HeldFile file, os::SealedMemoryFile program, std::string path);
   DownloadedInstaller(DownloadedInstaller&& other) noexcept;
   DownloadedInstaller& operator=(DownloadedInstaller&&) = delete;
   ~DownloadedInstaller();
 
   const os::HeldFile& file() const { return *file_; }
+  const os::SealedMemoryFile& program() const { return *program_; }
   const std::string& path() const { return path_; }
 
  private:
   friend void release_downloaded_installer(DownloadedInstaller& installer);
   std::optional<os::HeldFile> file_;
+  std::optional<os::SealedMemoryFile> program_;
   std::string path_;
 };
 
-// Closes the handle and deletes the file, ignoring a failure; afterwards the guard holds nothing.
+// Closes the handle and the sealed copy and deletes the file, ignoring a failure; afterwards the
+// guard holds nothing.
 void release_downloaded_installer(DownloadedInstaller& installer);
 
 // Deletes any file at `path`, writes `bytes` there and holds it (hold_installer_file). Errors:
@@ -50,8 +55,9 @@ void release_downloaded_installer(DownloadedInstaller& installer);
 Result<DownloadedInstaller> stage_installer(std::span<const std::uint8_t> bytes,
                                             const std::string& path);
 
-// Opens the written file for reading, reads it back through that handle and compares it with
-// `bytes` (length and every byte); on a match the handle stays open in the guard.
+// Opens the written file for reading, reads it back through that handle into a sealed memory
+// file and compares it with `bytes` (length and every byte); on a match the handle and the sealed
+// copy stay open in the guard.
 Result<DownloadedInstaller> hold_installer_file(std::span<const std::uint8_t> bytes,
                                                 const std::string& path);
 

@@ -1,9 +1,15 @@
 #include "setup/src/install/staging.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "setup/src/install/installer_run.h"
 #include "tests/support/temp_dir.h"
@@ -23,6 +29,39 @@ std::vector<std::uint8_t> installer_bytes() {
 std::string content_of(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs `body` in a child process with a mount namespace of its own, in which a 5 MiB tmpfs is
+// mounted at `folder`. The result is the text that `body` returns, or "skip: " and the reason
+// why no such file system could be had.
+std::string with_small_file_system(const std::string& folder,
+                                   const std::function<std::string()>& body) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0)
+    return std::string("skip: no pipe: ") + std::strerror(errno);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_ends[0]);
+    std::string outcome;
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=5m") != 0) {
+      outcome = std::string("skip: no tmpfs could be mounted: ") + std::strerror(errno);
+    } else {
+      outcome = body();
+    }
+    const ssize_t written = ::write(pipe_ends[1], outcome.data(), outcome.size());
+    ::_exit(written == static_cast<ssize_t>(outcome.size()) ? 0 : 1);
+  }
+  ::close(pipe_ends[1]);
+  std::string outcome;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+    outcome.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return outcome;
 }
 
 TEST(StageInstaller, ReplacesALeftoverAndHoldsTheFileUntilReleased) {
@@ -81,6 +120,23 @@ TEST(StageInstaller, FailuresGiveTheOsText) {
             "No such file or directory (os error 2)");
   const std::string folder = dir.mkdir("a folder");
   EXPECT_EQ(stage_installer(bytes, folder).error(), "Is a directory (os error 21)");
+}
+
+TEST(StageInstaller, AFullFileSystemKeepsNoPartOfTheInstaller) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "mounting a small file system needs root";
+  testing::TempDir dir;
+  const std::string folder = dir.mkdir("small");
+  const std::string path = (fs::path(folder) / "KesselGrint_1.4.2_installer.exe").string();
+  const std::string outcome = with_small_file_system(folder, [&] {
+    const std::vector<std::uint8_t> bytes(8 << 20, 0x5a);
+    const Result<DownloadedInstaller> staged = stage_installer(bytes, path);
+    return (staged ? std::string("staged") : staged.error()) + " | " +
+           (fs::exists(path) ? "left" : "gone");
+  });
+  if (outcome.starts_with("skip: "))
+    GTEST_SKIP() << outcome;
+  EXPECT_EQ(outcome, "No space left on device (os error 28) | gone");
 }
 
 TEST(InstallerOutcome, ChecksInOrder) {

@@ -1,0 +1,98 @@
+// Memory files on Linux: memfd_create, write, and the seals against writing, growing and
+// shrinking, then the seal that keeps further seals off. The sealed file is then opened again
+// read-only through /proc and the writable descriptor closed, because a kernel may refuse to
+// start a program from a file that is still open for writing.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "platform/os/memory_file.h"
+#include "platform/os/os_error.h"
+
+namespace kg::os {
+namespace {
+
+// MFD_EXEC (Linux 6.3): asks for an executable file where the system might make memory files
+// non-executable by default. Older kernels refuse the flag with EINVAL; theirs always are.
+constexpr unsigned kExecutable = 0x0010U;
+constexpr unsigned kFlags = MFD_ALLOW_SEALING | MFD_CLOEXEC;
+constexpr int kSeals = F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL;
+// The kernel takes names of at most 249 bytes.
+constexpr std::size_t kNameLength = 249;
+
+void close_handle(std::intptr_t& handle) {
+  if (handle >= 0)
+    ::close(static_cast<int>(std::exchange(handle, -1)));
+}
+
+}  // namespace
+
+Result<MemoryFile> MemoryFile::create(std::string_view name) {
+  const std::string label(name.substr(0, kNameLength));
+  int fd = ::memfd_create(label.c_str(), kFlags | kExecutable);
+  if (fd < 0 && errno == EINVAL)
+    fd = ::memfd_create(label.c_str(), kFlags);
+  if (fd < 0)
+    return fail(last_os_error_text());
+  return MemoryFile(fd);
+}
+
+MemoryFile::MemoryFile(MemoryFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+MemoryFile& MemoryFile::operator=(MemoryFile&& other) noexcept {
+  if (this != &other) {
+    close_handle(handle_);
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+MemoryFile::~MemoryFile() {
+  close_handle(handle_);
+}
+
+Status MemoryFile::append(std::span<const std::uint8_t> bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n =
+        ::write(static_cast<int>(handle_), bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return fail(last_os_error_text());
+    written += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+Result<SealedMemoryFile> MemoryFile::seal() && {
+  if (::fcntl(static_cast<int>(handle_), F_ADD_SEALS, kSeals) != 0)
+    return fail(last_os_error_text());
+  const std::string self = "/proc/self/fd/" + std::to_string(handle_);
+  const int read_only = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+  if (read_only < 0)
+    return fail(last_os_error_text());
+  close_handle(handle_);
+  return SealedMemoryFile(read_only);
+}
+
+SealedMemoryFile::SealedMemoryFile(SealedMemoryFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)) {}
+
+SealedMemoryFile& SealedMemoryFile::operator=(SealedMemoryFile&& other) noexcept {
+  if (this != &other) {
+    close_handle(handle_);
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+SealedMemoryFile::~SealedMemoryFile() {
+  close_handle(handle_);
+}
+
+}  // namespace kg::os
