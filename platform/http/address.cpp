@@ -1,5 +1,6 @@
 #include "platform/http/address.h"
 
+#include "platform/base/utf.h"
 #include "platform/url/url.h"
 
 namespace kg::http {
@@ -12,7 +13,10 @@ std::optional<std::string> serialized_address(std::string_view text) {
 }
 
 std::string printable_address(std::string_view text) {
-  return serialized_address(text).value_or(std::string(text));
+  std::optional<std::string> address = serialized_address(text);
+  if (address && is_valid_utf8(*address))
+    return std::move(*address);
+  return utf8_lossy(address ? *address : text);
 }
 
 }  // namespace kg::http

@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include "platform/base/utf.h"
 #include "platform/http/address.h"
 
 namespace kg::http {
@@ -113,7 +114,7 @@ struct Transfer {
         std::string_view text = line.substr(reason + 1);
         while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
           text.remove_suffix(1);
-        head_reason = text;
+        head_reason = utf8_lossy(text);
       }
     } else if (starts_with_ignoring_case(line, "location:")) {
       head_has_location = true;
@@ -184,7 +185,7 @@ bool configure(Transfer& transfer, const ClientSettings& settings) {
   }
   bool ok = curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_MAXREDIRS, settings.max_redirects) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
@@ -270,14 +271,22 @@ Result<void, Error> Response::read_body(const BlockReader& on_block) {
   return {};
 }
 
-Result<nlohmann::json, Error> Response::json() {
+Result<nlohmann::json, Error> Response::json(std::size_t max_size) {
   std::vector<std::uint8_t> body;
-  auto append = [&body](std::span<const std::uint8_t> block) {
+  bool too_large = false;
+  auto append = [&](std::span<const std::uint8_t> block) {
+    if (block.size() > max_size - body.size()) {
+      too_large = true;
+      return false;
+    }
     body.insert(body.end(), block.begin(), block.end());
     return true;
   };
   const Error decode_error{.kind = ErrorKind::decode, .url = url_};
-  if (!read_body(append))
+  if (!read_body(append) || too_large)
+    return fail(decode_error);
+  // The JSON reader would skip a byte-order mark; a JSON text does not begin with one.
+  if (body.size() >= 3 && body[0] == 0xEF && body[1] == 0xBB && body[2] == 0xBF)
     return fail(decode_error);
   nlohmann::json value = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
   if (value.is_discarded())

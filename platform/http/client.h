@@ -2,7 +2,8 @@
 // its connections open between them. Every call blocks the calling thread while the network is
 // waited for: call it from the runtime's blocking pool.
 //
-// Certificates are checked against the system's trust store; the proxy is taken from the
+// Redirects are followed to https addresses only; one to any other scheme fails as a redirect
+// error. Certificates are checked against the system's trust store; the proxy is taken from the
 // environment (http_proxy, https_proxy, all_proxy, no_proxy) as other Linux programs do; no
 // content coding is asked for, so the body arrives as the server sends it.
 #pragma once
@@ -87,9 +88,10 @@ class Response {
   // error. A failed body, or the deadline passing, gives a decode error without address.
   Result<void, Error> read_body(const std::function<bool(std::span<const std::uint8_t>)>& on_block);
 
-  // Reads the whole body and parses it as one JSON document; both failures give a decode error
-  // with the response's address.
-  Result<nlohmann::json, Error> json();
+  // Reads the whole body and parses it as one JSON document. A failed body, one longer than
+  // `max_size` bytes (the transfer is abandoned there) and a text that is no JSON (one that
+  // begins with a byte-order mark included) each give a decode error with the response's address.
+  Result<nlohmann::json, Error> json(std::size_t max_size);
 
  private:
   friend class Client;

@@ -29,6 +29,8 @@ class HttpClient : public ::testing::Test {
         .write(reinterpret_cast<const char*>(payload.data()), payload.size());
     std::ofstream(root_.path() / "files" / "page.html") << "<!doctype html><p>hello</p>";
     std::ofstream(root_.path() / "files" / "data.json") << R"({"answer":[42]})";
+    std::ofstream(root_.path() / "files" / "marked.json") << "\xEF\xBB\xBF"
+                                                          << R"({"answer":[42]})";
   }
 
   ClientSettings settings() const {
@@ -152,10 +154,29 @@ TEST_F(HttpClient, FollowsTenRedirectsButNotEleven) {
   ASSERT_TRUE(other_host);
   EXPECT_EQ(other_host->url(), "https://mirror.example.net/data.json");
 
-  auto no_http = http.get("https://kesselgrint.app/location?to=ftp%3A%2F%2Fmirror.example.net%2Fx");
-  ASSERT_FALSE(no_http);
-  EXPECT_EQ(no_http.error().text(),
-            "error following redirect for url (ftp://mirror.example.net/x)");
+  // Redirects lead to https only.
+  for (const char* scheme : {"ftp", "http"}) {
+    auto elsewhere = http.get(std::string("https://kesselgrint.app/location?to=") + scheme +
+                              "%3A%2F%2Fmirror.example.net%2Fx");
+    ASSERT_FALSE(elsewhere) << scheme;
+    EXPECT_EQ(elsewhere.error().text(), std::string("error following redirect for url (") + scheme +
+                                            "://mirror.example.net/x)");
+  }
+}
+
+TEST_F(HttpClient, TextsFromTheServersBytesAreUtf8) {
+  Client http = client(settings());
+  auto reason = http.get("https://kesselgrint.app/raw-status/499/Gone%FF%FEaway");
+  ASSERT_TRUE(reason) << reason.error().text();
+  EXPECT_EQ(reason->error_for_status().error().text(),
+            "HTTP status client error (499 Gone\uFFFD\uFFFDaway) for url "
+            "(https://kesselgrint.app/raw-status/499/Gone%FF%FEaway)");
+
+  auto location =
+      http.get("https://kesselgrint.app/raw-location?to=http%3A%2F%2Fexa%FFmple.invalid%2Fx");
+  ASSERT_FALSE(location);
+  EXPECT_EQ(location.error().text(),
+            "error following redirect for url (http://exa\uFFFDmple.invalid/x)");
 }
 
 TEST_F(HttpClient, NoResponseIsASendingError) {
@@ -205,18 +226,22 @@ TEST_F(HttpClient, JsonBodies) {
   Client http = client(settings());
   auto good = http.get("https://kesselgrint.app/redirect/1/data.json");
   ASSERT_TRUE(good);
-  auto value = good->json();
+  auto value = good->json(15);
   ASSERT_TRUE(value);
   EXPECT_EQ((*value)["answer"][0], 42);
 
-  for (const char* path : {"page.html", "truncated/data.json"}) {
-    auto bad = http.get(std::string("https://kesselgrint.app/") + path);
+  // A text that begins with a byte-order mark is no JSON; a body past the bound is not read on.
+  const std::vector<std::pair<std::string, std::size_t>> cases = {
+      {"page.html", 1024}, {"truncated/data.json", 1024}, {"marked.json", 1024},
+      {"data.json", 14},   {"chunked/data.json", 14},
+  };
+  for (const auto& [path, bound] : cases) {
+    auto bad = http.get("https://kesselgrint.app/" + path);
     ASSERT_TRUE(bad);
-    auto parsed = bad->json();
+    auto parsed = bad->json(bound);
     ASSERT_FALSE(parsed);
-    EXPECT_EQ(
-        parsed.error().text(),
-        std::string("error decoding response body for url (https://kesselgrint.app/") + path + ")");
+    EXPECT_EQ(parsed.error().text(),
+              "error decoding response body for url (https://kesselgrint.app/" + path + ")");
   }
 }
 
@@ -233,7 +258,7 @@ TEST_F(HttpClient, AReaderCanStopTheBodyAndTheClientGoesOn) {
   EXPECT_EQ(blocks, 1u);
   auto next = http.get("https://kesselgrint.app/data.json");
   ASSERT_TRUE(next);
-  EXPECT_TRUE(next->json());
+  EXPECT_TRUE(next->json(1024));
 }
 
 TEST(HttpError, Texts) {

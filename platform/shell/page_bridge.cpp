@@ -20,8 +20,21 @@ std::string bridge_script(std::string_view invoke_key, std::string_view window_l
 }
 
 std::optional<BridgeMessage> parse_bridge_message(std::string_view text) {
-  const nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
-  if (!message.is_object())
+  // The parser itself keeps its nesting on the heap; the bound keeps every later walk of the
+  // value (comparison, serialization) within a depth that the stack holds.
+  bool too_deep = false;
+  const nlohmann::json::parser_callback_t count_depth =
+      [&too_deep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+        const bool opens = event == nlohmann::json::parse_event_t::object_start ||
+                           event == nlohmann::json::parse_event_t::array_start;
+        if (opens && depth >= static_cast<int>(kMaxMessageDepth)) {
+          too_deep = true;
+          return false;
+        }
+        return true;
+      };
+  nlohmann::json message = nlohmann::json::parse(text, count_depth, false);
+  if (too_deep || !message.is_object())
     return std::nullopt;
   const auto key = message.find("key");
   const auto id = message.find("id");
@@ -36,7 +49,7 @@ std::optional<BridgeMessage> parse_bridge_message(std::string_view text) {
   if (const auto args = message.find("args"); args != message.end()) {
     if (!args->is_object())
       return std::nullopt;
-    parsed.args = *args;
+    parsed.args = std::move(*args);
   }
   return parsed;
 }

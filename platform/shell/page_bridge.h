@@ -9,6 +9,7 @@
 // toggle).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,8 +32,12 @@ struct BridgeMessage {
   nlohmann::json args;
 };
 
+// The deepest nesting of arrays and objects that a message may have, the message itself counted.
+inline constexpr std::size_t kMaxMessageDepth = 512;
+
 // None for anything that is not a JSON object with a text key, an integer id from 0 up, a text
-// name and (when present) object arguments; such a post is dropped unanswered.
+// name and (when present) object arguments, or that nests deeper than kMaxMessageDepth; such a
+// post is dropped unanswered.
 std::optional<BridgeMessage> parse_bridge_message(std::string_view text);
 
 // The script that settles call `id`: resolves it with the JSON value `json`, or rejects it.

@@ -29,6 +29,29 @@ TEST(PageBridge, OnlyWellFormedCallsAreTakenUp) {
   }
 }
 
+// A message nested `levels` deep, the message object counted, with the nesting in its arguments.
+std::string nested_message(std::size_t levels, bool arrays) {
+  std::string text = R"({"key":"k","id":1,"name":"info","args":{"a":)";
+  for (std::size_t i = 2; i < levels; ++i)
+    text += arrays ? "[" : R"({"a":)";
+  text += "0";
+  for (std::size_t i = 2; i < levels; ++i)
+    text += arrays ? "]" : "}";
+  return text + "}}";
+}
+
+TEST(PageBridge, DeeplyNestedCallsAreDropped) {
+  for (const bool arrays : {true, false}) {
+    EXPECT_TRUE(parse_bridge_message(nested_message(kMaxMessageDepth, arrays))) << arrays;
+    EXPECT_FALSE(parse_bridge_message(nested_message(kMaxMessageDepth + 1, arrays))) << arrays;
+    EXPECT_FALSE(parse_bridge_message(nested_message(100'000, arrays))) << arrays;
+  }
+  // Nesting outside the arguments counts as well.
+  std::string deep_id = R"({"key":"k","name":"info","id":)" + std::string(100'000, '[');
+  deep_id += std::string(100'000, ']') + "}";
+  EXPECT_FALSE(parse_bridge_message(deep_id));
+}
+
 TEST(PageBridge, ScriptsCarryTheirValuesAsJsonLiterals) {
   const std::string script = bridge_script("a\"b</script>", "se\"tup");
   EXPECT_NE(script.find(R"(const key = "a\"b</script>";)"), std::string::npos);

@@ -34,9 +34,11 @@ class Resolver {
   Resolver(Resolver&&) noexcept = default;
   Resolver& operator=(Resolver&&) noexcept = default;
 
-  // Answers with JSON text (a result, or "null").
+  // Answers with JSON text (a result, or "null"). Bytes that are not UTF-8 reach the page as
+  // U+FFFD.
   void resolve(std::string json) &&;
-  // Answers with an error: the text reaches the page as a JSON string.
+  // Answers with an error: the text reaches the page as a JSON string, with every byte sequence
+  // that is not UTF-8 replaced by U+FFFD.
   void reject(std::string_view message) &&;
 
  private:

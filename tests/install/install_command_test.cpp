@@ -16,6 +16,7 @@
 #include "platform/os/file_lock.h"
 #include "setup/src/install/download.h"
 #include "setup/src/install/public_key.h"
+#include "setup/src/install/release_manifest.h"
 #include "tests/release_server/release_server.h"
 #include "tests/support/fake_application.h"
 #include "tests/support/minisign_tool.h"
@@ -200,6 +201,10 @@ TEST_F(InstallCommand, ManifestFailures) {
   no_signature["platforms"]["windows-x86_64"].erase("signature");
   json numeric_url = manifest();
   numeric_url["platforms"]["windows-x86_64"]["url"] = 42;
+  // Good manifests but for their length: a manifest is a few hundred bytes.
+  json padded = manifest();
+  padded["notes"] = std::string(kMaxManifestSize, 'x');
+  site_.write("desktop/endless.json", padded.dump());
   const std::vector<Case> cases = {
       {"no server", [](InstallSettings& s) { s.http.connect_to = {"::127.0.0.1:1"}; }, unreachable},
       {"404", [&](InstallSettings&) { fs::remove(site_.path() / "desktop/latest.json"); },
@@ -209,6 +214,17 @@ TEST_F(InstallCommand, ManifestFailures) {
       {"HTML", [&](InstallSettings&) { write_manifest_text("<!doctype html><p>Maintenance"); },
        undecodable},
       {"empty", [&](InstallSettings&) { write_manifest_text(""); }, undecodable},
+      {"byte-order mark",
+       [&](InstallSettings&) { write_manifest_text("\xEF\xBB\xBF" + manifest().dump()); },
+       undecodable},
+      {"past the bound", [&](InstallSettings&) { write_manifest(padded); }, undecodable},
+      {"chunked past the bound",
+       [&](InstallSettings&) {
+         site_.write("desktop/latest.json.redirect",
+                     "https://kesselgrint.app/chunked/desktop/endless.json");
+       },
+       "error decoding response body for url "
+       "(https://kesselgrint.app/chunked/desktop/endless.json)"},
       {"array", [&](InstallSettings&) { write_manifest_text(R"([{"platforms":{}}])"); },
        no_release},
       {"no signature", [&](InstallSettings&) { write_manifest(no_signature); }, no_release},
@@ -216,6 +232,7 @@ TEST_F(InstallCommand, ManifestFailures) {
   };
   for (const Case& c : cases) {
     fs::remove(site_.path() / "desktop/latest.json.status");
+    fs::remove(site_.path() / "desktop/latest.json.redirect");
     write_manifest(manifest());
     InstallSettings s = settings();
     c.arrange(s);
@@ -253,6 +270,17 @@ TEST_F(InstallCommand, DownloadFailures) {
        "(https://kesselgrint.app/downloads/withdrawn.exe)"},
       {"https://kesselgrint.app/redirect/11/" + std::string(kInstallerPath),
        "error following redirect for url (" + installer + ")"},
+      // Redirects lead to https only.
+      {"https://kesselgrint.app/location?to=http%3A%2F%2Fkesselgrint.app%2F" +
+           std::string(kInstallerPath),
+       "error following redirect for url (http://kesselgrint.app/" + std::string(kInstallerPath) +
+           ")"},
+      // Bytes of the server's that are not UTF-8 reach the page repaired.
+      {"https://kesselgrint.app/raw-status/499/%FF%FE",
+       "HTTP status client error (499 \uFFFD\uFFFD) for url "
+       "(https://kesselgrint.app/raw-status/499/%FF%FE)"},
+      {"https://kesselgrint.app/raw-location?to=http%3A%2F%2Fexa%FFmple.invalid%2Fx",
+       "error following redirect for url (http://exa\uFFFDmple.invalid/x)"},
       {"https://kesselgrint.app/truncated/" + std::string(kInstallerPath),
        "error decoding response body"},
       {"https://kesselgrint.app/slow/" + std::string(kInstallerPath),

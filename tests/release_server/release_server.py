@@ -2,12 +2,16 @@
 """An HTTPS release server for tests, on loopback.
 
 Serves the files of --root ("/" serves index.html), except that a file <name>.status beside
-<name> makes <name> answer that status instead. A few paths misbehave on purpose:
+<name> makes <name> answer that status instead, and a file <name>.redirect makes <name> redirect
+(302) to the address the file holds. A few paths misbehave on purpose:
 
   /status/<code>             answers that status with a short text body
+  /raw-status/<code>/<text>  answers that status with the percent-decoded bytes of <text> as its
+                             reason phrase, whatever they are
   /redirect/<n>/<path>       n redirects (302) in a row, then /<path>
   /redirect-to/<host>/<path> one redirect to https://<host>/<path>
   /location?to=<address>     one redirect to the (percent-encoded) address, whatever it is
+  /raw-location?to=<bytes>   one redirect to the percent-decoded bytes, sent as they are
   /chunked/<path>            /<path> with Transfer-Encoding: chunked (no exact length)
   /truncated/<path>          /<path> announced whole, half sent, then the connection closed
   /slow/<path>               /<path> sent in small blocks with pauses between them
@@ -45,6 +49,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         try:
             if parts[0] == "status" and len(parts) >= 2:
                 self.send_text(int(parts[1]), "status %s\n" % parts[1])
+            elif parts[0] == "raw-status" and len(parts) >= 3:
+                self.send_raw_status(int(parts[1]), urllib.parse.unquote_to_bytes(parts[2]))
             elif parts[0] == "redirect" and len(parts) >= 2:
                 left = int(parts[1])
                 rest = "/".join(parts[2:])
@@ -53,6 +59,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.redirect("https://%s/%s" % (parts[1], "/".join(parts[2:])))
             elif parts[0] == "location":
                 self.redirect(urllib.parse.parse_qs(url.query)["to"][0])
+            elif parts[0] == "raw-location":
+                self.redirect(urllib.parse.parse_qs(url.query, encoding="latin-1")["to"][0])
             elif parts[0] == "chunked":
                 self.send_chunked(self.read_file(parts[1:]))
             elif parts[0] == "truncated":
@@ -83,6 +91,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def send_raw_status(self, status, reason):
+        # The status line goes out as Latin-1, so each byte of the reason is sent unchanged.
+        self.send_response(status, reason.decode("latin-1"))
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
     def redirect(self, location):
         self.send_response(302)
         self.send_header("Location", location)
@@ -98,6 +112,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if os.path.isfile(path + ".status"):
             with open(path + ".status") as f:
                 return self.send_text(int(f.read()), "status\n")
+        if os.path.isfile(path + ".redirect"):
+            with open(path + ".redirect") as f:
+                return self.redirect(f.read())
         if not os.path.isfile(path):
             raise FileNotFoundError(path)
         with open(path, "rb") as f:

@@ -21,7 +21,7 @@ Result<nlohmann::json> fetch_release_manifest(http::Client& client) {
   auto response = client.get(kReleaseManifestAddress);
   if (!response || !response->error_for_status())
     return fail(std::string(kCouldNotReachMaker));
-  Result<nlohmann::json, http::Error> manifest = response->json();
+  Result<nlohmann::json, http::Error> manifest = response->json(kMaxManifestSize);
   if (!manifest)
     return fail(manifest.error().text());
   return std::move(*manifest);

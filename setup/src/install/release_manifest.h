@@ -2,6 +2,7 @@
 // installer's address must pass.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,8 +46,12 @@ http::ClientSettings release_client_settings();
 // The member `key` of `value`; none when it is missing or `value` is no object.
 const nlohmann::json* json_member(const nlohmann::json& value, std::string_view key);
 
+// The most the program reads of a manifest; a manifest is a few hundred bytes.
+inline constexpr std::size_t kMaxManifestSize = std::size_t{1} << 20;
+
 // GETs the manifest and parses it. Any failure before a good response head answers
-// kCouldNotReachMaker; a body that fails or is no JSON answers the client's decode text.
+// kCouldNotReachMaker; a body that fails, is longer than kMaxManifestSize or is no JSON answers
+// the client's decode text.
 Result<nlohmann::json> fetch_release_manifest(http::Client& client);
 
 struct WindowsRelease {
