@@ -11,8 +11,8 @@
 
 #include "platform/base/result.h"
 #include "platform/shell/app_context.h"
-#include "platform/shell/page_call.h"
-#include "platform/shell/plugin.h"
+#include "platform/shell/calls/page_call.h"
+#include "platform/shell/calls/plugin.h"
 
 namespace kg::shell {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "platform/shell/assets/asset_provider.h"
-#include "platform/shell/invoke_key.h"
+#include "platform/shell/bridge/invoke_key.h"
 #include "platform/shell/linux/app_state.h"
 #include "platform/shell/linux/main_loop.h"
 

@@ -13,8 +13,8 @@
 
 #include "platform/runtime/runtime.h"
 #include "platform/shell/app.h"
-#include "platform/shell/event_hub.h"
-#include "platform/shell/page_call_check.h"
+#include "platform/shell/bridge/event_hub.h"
+#include "platform/shell/policy/page_call_check.h"
 
 namespace kg::shell {
 

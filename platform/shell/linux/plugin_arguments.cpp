@@ -1,6 +1,6 @@
 #include "platform/shell/linux/plugin_arguments.h"
 
-#include "platform/shell/arguments.h"
+#include "platform/shell/calls/arguments.h"
 
 namespace kg::shell {
 namespace {

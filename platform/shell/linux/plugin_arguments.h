@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/base/result.h"
-#include "platform/shell/plugin.h"
+#include "platform/shell/calls/plugin.h"
 
 namespace kg::shell {
 

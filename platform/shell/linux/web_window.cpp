@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
+#include "platform/shell/bridge/page_bridge.h"
 #include "platform/shell/linux/app_state.h"
-#include "platform/shell/page_bridge.h"
 
 namespace kg::shell {
 namespace {

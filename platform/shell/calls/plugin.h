@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/shell/page_call.h"
+#include "platform/shell/calls/page_call.h"
 
 namespace kg::shell {
 

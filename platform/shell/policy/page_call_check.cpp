@@ -1,4 +1,4 @@
-#include "platform/shell/page_call_check.h"
+#include "platform/shell/policy/page_call_check.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/shell/event_hub.h"
+#include "platform/shell/bridge/event_hub.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/shell/glob_pattern.h"
+#include "platform/shell/policy/glob_pattern.h"
 
 #include <gtest/gtest.h>
 

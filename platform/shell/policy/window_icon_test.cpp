@@ -1,4 +1,4 @@
-#include "platform/shell/window_icon.h"
+#include "platform/shell/policy/window_icon.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/base/result.h"
-#include "platform/shell/window_icon.h"
+#include "platform/shell/policy/window_icon.h"
 
 namespace kg::shell {
 

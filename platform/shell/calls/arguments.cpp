@@ -1,4 +1,4 @@
-#include "platform/shell/arguments.h"
+#include "platform/shell/calls/arguments.h"
 
 #include <charconv>
 

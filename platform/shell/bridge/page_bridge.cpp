@@ -1,7 +1,7 @@
-#include "platform/shell/page_bridge.h"
+#include "platform/shell/bridge/page_bridge.h"
 
 // kBridgeScriptTemplate: page_bridge.js, with @KEY@ and @LABEL@ standing for JSON string literals.
-#include "platform/shell/page_bridge_script.h"
+#include "platform/shell/bridge/page_bridge_script.h"
 
 namespace kg::shell {
 namespace {

@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/shell/page_address.h"
-#include "platform/shell/page_grant.h"
+#include "platform/shell/policy/page_address.h"
+#include "platform/shell/policy/page_grant_types.h"
 
 namespace kg::shell {
 

@@ -1,4 +1,4 @@
-#include "platform/shell/semantic_version.h"
+#include "platform/shell/policy/semantic_version.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/shell/invoke_key.h"
+#include "platform/shell/bridge/invoke_key.h"
 
 #include <sys/random.h>
 

@@ -1,4 +1,4 @@
-#include "platform/shell/page_bridge.h"
+#include "platform/shell/bridge/page_bridge.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/shell/page_grant.h"
+#include "platform/shell/policy/page_grant_types.h"
 
 namespace kg::shell {
 

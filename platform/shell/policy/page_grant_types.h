@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/shell/glob_pattern.h"
+#include "platform/shell/policy/glob_pattern.h"
 
 namespace kg::shell {
 

@@ -1,4 +1,4 @@
-#include "platform/shell/page_address.h"
+#include "platform/shell/policy/page_address.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/shell/page_call.h"
+#include "platform/shell/calls/page_call.h"
 
 namespace kg::shell {
 

@@ -1,4 +1,4 @@
-#include "platform/shell/icon_group.h"
+#include "platform/shell/policy/icon_group.h"
 
 #include <cstddef>
 
