@@ -7,38 +7,48 @@
 #include "platform/os/os_error.h"
 
 namespace kg::os {
-namespace {
 
-struct ThreadStart {
+struct Thread::Native {
   std::string name;
-  const std::function<void()>* body;
+  std::function<void()> body;
+  pthread_t id{};
+  bool joined = false;
+
+  static void* thread_main(void* data) {
+    const Native& native = *static_cast<const Native*>(data);
+    // Linux keeps 15 characters of a thread's name.
+    pthread_setname_np(pthread_self(), native.name.substr(0, 15).c_str());
+    native.body();
+    return nullptr;
+  }
 };
 
-void* thread_main(void* data) {
-  const auto& start = *static_cast<ThreadStart*>(data);
-  // Linux keeps 15 characters of a thread's name.
-  pthread_setname_np(pthread_self(), start.name.substr(0, 15).c_str());
-  (*start.body)();
-  return nullptr;
-}
-
-}  // namespace
-
-Status run_on_new_thread(std::string_view name, std::size_t stack_bytes,
-                         const std::function<void()>& body) {
+Result<Thread> Thread::start(std::string_view name, std::size_t stack_bytes,
+                             std::function<void()> body) {
   pthread_attr_t attributes;
   if (const int error = pthread_attr_init(&attributes); error != 0)
     return fail(os_error_text(error));
   int error = pthread_attr_setstacksize(&attributes, stack_bytes);
-  ThreadStart start{std::string(name), &body};
-  pthread_t thread{};
+  auto native = std::make_unique<Native>(std::string(name), std::move(body));
   if (error == 0)
-    error = pthread_create(&thread, &attributes, thread_main, &start);
+    error = pthread_create(&native->id, &attributes, Native::thread_main, native.get());
   pthread_attr_destroy(&attributes);
   if (error != 0)
     return fail(os_error_text(error));
-  pthread_join(thread, nullptr);
-  return {};
+  return Thread(std::move(native));
+}
+
+Thread::Thread(std::unique_ptr<Native> native) : native_(std::move(native)) {}
+Thread::Thread(Thread&&) noexcept = default;
+
+Thread::~Thread() {
+  if (native_ && !native_->joined)
+    join();
+}
+
+void Thread::join() {
+  pthread_join(native_->id, nullptr);
+  native_->joined = true;
 }
 
 }  // namespace kg::os
