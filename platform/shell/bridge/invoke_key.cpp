@@ -1,11 +1,8 @@
 #include "platform/shell/bridge/invoke_key.h"
 
-#include <sys/random.h>
-
 #include <array>
-#include <cerrno>
 
-#include "platform/os/os_error.h"
+#include "platform/os/random_bytes.h"
 
 namespace kg::shell {
 
@@ -29,16 +26,8 @@ std::string z85_encode(std::span<const std::uint8_t> bytes) {
 
 Result<std::string> new_invoke_key() {
   std::array<std::uint8_t, 16> bytes{};
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR)
-        continue;
-      return fail(os::os_error_text(errno));
-    }
-    filled += static_cast<std::size_t>(got);
-  }
+  if (Status filled = os::fill_random_bytes(bytes); !filled)
+    return fail(std::move(filled).error());
   return z85_encode(bytes);
 }
 
