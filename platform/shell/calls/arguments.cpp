@@ -5,9 +5,10 @@
 namespace kg::shell {
 namespace {
 
-std::string argument_error(const PageCall& call, std::string_view key, std::string_view detail) {
+std::string argument_error(std::string_view command, std::string_view key,
+                           std::string_view detail) {
   std::string text = "invalid args `";
-  text.append(key).append("` for command `").append(call.command).append("`: ").append(detail);
+  text.append(key).append("` for command `").append(command).append("`: ").append(detail);
   return text;
 }
 
@@ -21,26 +22,32 @@ std::string float_text(double value) {
   return text;
 }
 
-// The member `key`, or the argument error that its absence or a bytes payload gives.
-Result<const nlohmann::json*> member(const PageCall& call, std::string_view key) {
-  if (std::holds_alternative<RawBytes>(call.payload)) {
-    return fail(argument_error(call, key,
-                               "command " + call.command + " expected a value for key " +
-                                   std::string(key) + " but the IPC call used a bytes payload"));
-  }
-  const nlohmann::json& arguments = std::get<nlohmann::json>(call.payload);
+// The member `key` of `arguments`, or the argument error that its absence gives.
+Result<const nlohmann::json*> member(const nlohmann::json& arguments, std::string_view command,
+                                     std::string_view key) {
   if (arguments.is_object()) {
     if (auto found = arguments.find(key); found != arguments.end())
       return &*found;
   }
   return fail(argument_error(
-      call, key, "command " + call.command + " missing required key " + std::string(key)));
+      command, key,
+      "command " + std::string(command) + " missing required key " + std::string(key)));
 }
 
-std::string mismatch(const PageCall& call, std::string_view key, const nlohmann::json& found,
-                     std::string_view expected) {
+// As above, or the argument error that a bytes payload gives.
+Result<const nlohmann::json*> member(const PageCall& call, std::string_view key) {
+  if (std::holds_alternative<RawBytes>(call.payload)) {
+    return fail(argument_error(call.command, key,
+                               "command " + call.command + " expected a value for key " +
+                                   std::string(key) + " but the IPC call used a bytes payload"));
+  }
+  return member(std::get<nlohmann::json>(call.payload), call.command, key);
+}
+
+std::string type_mismatch(std::string_view command, std::string_view key,
+                          const nlohmann::json& found, std::string_view expected) {
   return argument_error(
-      call, key,
+      command, key,
       "invalid type: " + describe_json_value(found) + ", expected " + std::string(expected));
 }
 
@@ -75,7 +82,7 @@ Result<std::string> string_argument(const PageCall& call, std::string_view key) 
   if (!found)
     return fail(std::move(found).error());
   if (!(*found)->is_string())
-    return fail(mismatch(call, key, **found, "a string"));
+    return fail(type_mismatch(call.command, key, **found, "a string"));
   return (*found)->get<std::string>();
 }
 
@@ -84,8 +91,28 @@ Result<bool> bool_argument(const PageCall& call, std::string_view key) {
   if (!found)
     return fail(std::move(found).error());
   if (!(*found)->is_boolean())
-    return fail(mismatch(call, key, **found, "a boolean"));
+    return fail(type_mismatch(call.command, key, **found, "a boolean"));
   return (*found)->get<bool>();
+}
+
+Result<std::string> string_argument(const nlohmann::json& args, std::string_view operation,
+                                    std::string_view key) {
+  auto found = member(args, operation, key);
+  if (!found)
+    return fail(std::move(found).error());
+  if (!(*found)->is_string())
+    return fail(type_mismatch(operation, key, **found, "a string"));
+  return (*found)->get<std::string>();
+}
+
+Result<std::uint64_t> unsigned_argument(const nlohmann::json& args, std::string_view operation,
+                                        std::string_view key) {
+  auto found = member(args, operation, key);
+  if (!found)
+    return fail(std::move(found).error());
+  if (!(*found)->is_number_unsigned())
+    return fail(type_mismatch(operation, key, **found, "an unsigned integer"));
+  return (*found)->get<std::uint64_t>();
 }
 
 }  // namespace kg::shell
