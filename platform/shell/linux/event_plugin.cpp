@@ -2,6 +2,7 @@
 // subscription of a page ends with its document.
 #include "platform/shell/calls/arguments.h"
 #include "platform/shell/linux/app_state.h"
+#include "platform/shell/shell_plugins.h"
 
 namespace kg::shell {
 namespace {
@@ -33,7 +34,7 @@ class EventPlugin final : public Plugin {
     if (!handler)
       return std::move(call.resolver).reject(handler.error());
     const std::uint64_t id =
-        call.app.state().events.listen(std::move(*event), call.window_label, *handler);
+        app_state(call.app).events.listen(std::move(*event), call.window_label, *handler);
     std::move(call.resolver).resolve(std::to_string(id));
   }
 
@@ -44,7 +45,7 @@ class EventPlugin final : public Plugin {
     auto id = unsigned_argument(call.args, "unlisten", "eventId");
     if (!id)
       return std::move(call.resolver).reject(id.error());
-    call.app.state().events.unlisten(*event, *id);
+    app_state(call.app).events.unlisten(*event, *id);
     std::move(call.resolver).resolve("null");
   }
 
