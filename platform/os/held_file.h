@@ -1,7 +1,7 @@
 // A file written once and then held open for reading, so that the file later read or started is
 // the one that was checked. Windows holds it with read-only sharing (no one may write, replace or
 // delete it); Linux has no share modes and holds a read-only descriptor instead, from which a
-// program is started (child_process.h), so a file that takes its name meanwhile is never run.
+// program is started (awaited_process.h), so a file that takes its name meanwhile is never run.
 #pragma once
 
 #include <cstdint>

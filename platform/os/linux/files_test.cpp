@@ -7,9 +7,9 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/os/detached_process.h"
 #include "platform/os/file_lock.h"
 #include "platform/os/os_error.h"
-#include "platform/os/process.h"
 #include "tests/support/temp_dir.h"
 
 namespace kg::os {

@@ -1,4 +1,4 @@
-#include "platform/os/process.h"
+#include "platform/os/detached_process.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

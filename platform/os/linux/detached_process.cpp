@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/os/detached_process.h"
 #include "platform/os/linux/spawn.h"
 #include "platform/os/linux/system_path.h"
 #include "platform/os/os_error.h"
-#include "platform/os/process.h"
 
 namespace kg::os {
 namespace {

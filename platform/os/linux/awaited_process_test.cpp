@@ -1,4 +1,4 @@
-#include "platform/os/child_process.h"
+#include "platform/os/awaited_process.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "platform/os/child_process.h"
+#include "platform/os/awaited_process.h"
 #include "platform/os/linux/spawn.h"
 #include "platform/os/os_error.h"
 
