@@ -1,5 +1,8 @@
 #include "platform/runtime/runtime.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace kg::runtime {
 namespace {
 
@@ -8,22 +11,33 @@ void drain(WorkQueue& queue) {
     (*job)();
 }
 
+// A thread of the pools. One that cannot be made ends the process: the runtime cannot work
+// without its threads.
+os::Thread start_pool_thread(std::string_view name, std::function<void()> body) {
+  Result<os::Thread> thread = os::Thread::start(name, Runtime::kThreadStackBytes, std::move(body));
+  if (!thread) {
+    std::fprintf(stderr, "unable to create a runtime thread: %s\n", thread.error().c_str());
+    std::abort();
+  }
+  return std::move(*thread);
+}
+
 }  // namespace
 
 Runtime::Runtime(std::size_t workers, std::size_t max_blocking) : max_blocking_(max_blocking) {
   workers_.reserve(workers);
   for (std::size_t i = 0; i < workers; ++i) {
-    workers_.emplace_back([this] { drain(worker_queue_); });
+    workers_.push_back(start_pool_thread("kg-worker", [this] { drain(worker_queue_); }));
   }
 }
 
 Runtime::~Runtime() {
   worker_queue_.close();
   blocking_queue_.close();
-  for (PoolThread& t : workers_)
+  for (os::Thread& t : workers_)
     t.join();
   std::lock_guard lock(blocking_mutex_);
-  for (PoolThread& t : blocking_threads_)
+  for (os::Thread& t : blocking_threads_)
     t.join();
 }
 
@@ -44,7 +58,7 @@ void Runtime::post_blocking(Job job) {
   std::lock_guard lock(blocking_mutex_);
   if (blocking_threads_.size() >= max_blocking_)
     return;
-  blocking_threads_.emplace_back([this] { drain(blocking_queue_); });
+  blocking_threads_.push_back(start_pool_thread("kg-blocking", [this] { drain(blocking_queue_); }));
 }
 
 std::size_t Runtime::blocking_thread_count() {

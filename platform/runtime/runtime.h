@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/runtime/pool_thread.h"
+#include "platform/os/thread.h"
 #include "platform/runtime/task.h"
 #include "platform/runtime/work_queue.h"
 
@@ -24,6 +24,7 @@ using MainThreadHook = std::function<void(Job)>;
 class Runtime {
  public:
   static constexpr std::size_t kMaxBlockingThreads = 512;
+  static constexpr std::size_t kThreadStackBytes = 2 * 1024 * 1024;
 
   explicit Runtime(std::size_t workers = std::max(1u, std::thread::hardware_concurrency()),
                    std::size_t max_blocking = kMaxBlockingThreads);
@@ -74,9 +75,9 @@ class Runtime {
  private:
   WorkQueue worker_queue_;
   WorkQueue blocking_queue_;
-  std::vector<PoolThread> workers_;
+  std::vector<os::Thread> workers_;
   std::mutex blocking_mutex_;
-  std::vector<PoolThread> blocking_threads_;
+  std::vector<os::Thread> blocking_threads_;
   std::size_t max_blocking_;
 };
 

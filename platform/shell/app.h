@@ -6,17 +6,19 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/base/result.h"
 #include "platform/shell/app_context.h"
-#include "platform/shell/page_call.h"
-#include "platform/shell/plugin.h"
+#include "platform/shell/calls/page_call.h"
+#include "platform/shell/calls/plugin.h"
 
 namespace kg::shell {
 
 class App;
+// The backend's state of a running application; only the backend defines it.
 struct AppState;
 
 // Receives every page call of a local page whose name is not a plugin operation; false when it
@@ -42,7 +44,12 @@ class AppBuilder {
   std::string run(AppContext context) &&;
 
  private:
-  std::unique_ptr<AppState> state_;
+  std::optional<std::string> invoke_key_;
+  // Why there is no invoke key.
+  std::string invoke_key_failure_;
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  InvokeHandler invoke_handler_;
+  SetupHook setup_hook_;
 };
 
 // The running application, as the shell's hooks, plugins and the program's commands see it.
@@ -56,7 +63,7 @@ class App final : public Application {
   std::optional<std::string> pick_folder_blocking(const FolderDialogRequest& request) override;
   runtime::Runtime& runtime() override;
 
-  AppState& state() { return *state_; }
+  friend AppState& app_state(App& app);
 
  private:
   std::unique_ptr<AppState> state_;

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/shell/page_address.h"
-#include "platform/shell/page_grant.h"
-#include "platform/shell/permission_catalogue.h"
-#include "platform/shell/semantic_version.h"
-#include "platform/shell/window_icon.h"
+#include "platform/shell/policy/page_address.h"
+#include "platform/shell/policy/page_grant_types.h"
+#include "platform/shell/policy/permission_catalogue.h"
+#include "platform/shell/policy/semantic_version.h"
+#include "platform/shell/policy/window_icon.h"
 
 namespace kg::shell {
 

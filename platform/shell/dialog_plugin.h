@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/shell/plugin.h"
+#include "platform/shell/calls/plugin.h"
 
 namespace kg::shell {
 

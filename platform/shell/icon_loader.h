@@ -11,7 +11,7 @@
 #include <span>
 
 #include "platform/base/result.h"
-#include "platform/shell/window_icon.h"
+#include "platform/shell/policy/window_icon.h"
 
 namespace kg::shell {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shell/icon_group.h"
+#include "platform/shell/policy/icon_group.h"
 #include "setup/config/app_constants.h"
 #include "setup/config/icon_group_data.h"
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/base/result.h"
-#include "platform/shell/page_grant.h"
-#include "platform/shell/permission_catalogue.h"
+#include "platform/shell/policy/page_grant_types.h"
+#include "platform/shell/policy/permission_catalogue.h"
 
 namespace kg::setup {
 

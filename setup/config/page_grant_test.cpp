@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shell/page_call_check.h"
+#include "platform/shell/policy/page_call_check.h"
 #include "setup/config/permission_sets.h"
 
 namespace kg::setup {

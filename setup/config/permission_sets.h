@@ -2,7 +2,7 @@
 // shell's nine core plugins and the set of the native-dialog plugin.
 #pragma once
 
-#include "platform/shell/permission_catalogue.h"
+#include "platform/shell/policy/permission_catalogue.h"
 
 namespace kg::setup {
 

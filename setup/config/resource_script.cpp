@@ -1,6 +1,6 @@
 #include "setup/config/resource_script.h"
 
-#include "platform/shell/semantic_version.h"
+#include "platform/shell/policy/semantic_version.h"
 #include "setup/config/app_constants.h"
 
 namespace kg::setup {

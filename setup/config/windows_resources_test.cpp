@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/base/utf.h"
-#include "platform/shell/icon_group.h"
+#include "platform/shell/policy/icon_group.h"
 #include "setup/config/app_constants.h"
 #include "setup/config/generated_context.h"
 #include "setup/config/icon_group_data.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/base/result.h"
-#include "platform/shell/icon_group.h"
+#include "platform/shell/policy/icon_group.h"
 #include "setup/config/app_constants.h"
 #include "setup/config/resource_script.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shell/page_call.h"
+#include "platform/shell/calls/page_call.h"
 
 namespace kg::testing {
 

@@ -1,7 +1,7 @@
 // A scripted window shell for the built page. The page gets the shell's own bridge script
-// (platform/shell/page_bridge.js) before its scripts run, with the values the shell puts in; the
-// script posts its calls to the "kgShell" message handler, which here hands them to the test, and
-// the test answers them and sends events through the bridge object, as the shell does.
+// (platform/shell/bridge/page_bridge.js) before its scripts run, with the values the shell puts
+// in; the script posts its calls to the "kgShell" message handler, which here hands them to the
+// test, and the test answers them and sends events through the bridge object, as the shell does.
 import { readFileSync } from 'node:fs';
 
 const INVOKE_KEY = 'test-invoke-key-00000';
@@ -9,7 +9,7 @@ const WINDOW_LABEL = 'setup';
 
 /** The shell's bridge script with this shell's invoke key and window label, as JSON literals. */
 function bridgeScript() {
-  const script = new URL('../../../platform/shell/page_bridge.js', import.meta.url);
+  const script = new URL('../../../platform/shell/bridge/page_bridge.js', import.meta.url);
   return readFileSync(script, 'utf8')
     .replace('@KEY@', () => JSON.stringify(INVOKE_KEY))
     .replace('@LABEL@', () => JSON.stringify(WINDOW_LABEL));

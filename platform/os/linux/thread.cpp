@@ -10,21 +10,9 @@
 namespace kg::os {
 namespace {
 
-struct ThreadStart {
-  std::string name;
-  const std::function<void()>* body;
-};
-
 void name_this_thread(const std::string& name) {
   // Linux keeps 15 characters of a thread's name.
   pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
-}
-
-void* thread_main(void* data) {
-  const auto& start = *static_cast<ThreadStart*>(data);
-  name_this_thread(start.name);
-  (*start.body)();
-  return nullptr;
 }
 
 struct DetachedStart {
@@ -41,21 +29,46 @@ void* detached_thread_main(void* data) {
 
 }  // namespace
 
-Status run_on_new_thread(std::string_view name, std::size_t stack_bytes,
-                         const std::function<void()>& body) {
+struct Thread::Native {
+  std::string name;
+  std::function<void()> body;
+  pthread_t id{};
+  bool joined = false;
+
+  static void* thread_main(void* data) {
+    const Native& native = *static_cast<const Native*>(data);
+    name_this_thread(native.name);
+    native.body();
+    return nullptr;
+  }
+};
+
+Result<Thread> Thread::start(std::string_view name, std::size_t stack_bytes,
+                             std::function<void()> body) {
   pthread_attr_t attributes;
   if (const int error = pthread_attr_init(&attributes); error != 0)
     return fail(os_error_text(error));
   int error = pthread_attr_setstacksize(&attributes, stack_bytes);
-  ThreadStart start{std::string(name), &body};
-  pthread_t thread{};
+  auto native = std::make_unique<Native>(std::string(name), std::move(body));
   if (error == 0)
-    error = pthread_create(&thread, &attributes, thread_main, &start);
+    error = pthread_create(&native->id, &attributes, Native::thread_main, native.get());
   pthread_attr_destroy(&attributes);
   if (error != 0)
     return fail(os_error_text(error));
-  pthread_join(thread, nullptr);
-  return {};
+  return Thread(std::move(native));
+}
+
+Thread::Thread(std::unique_ptr<Native> native) : native_(std::move(native)) {}
+Thread::Thread(Thread&&) noexcept = default;
+
+Thread::~Thread() {
+  if (native_ && !native_->joined)
+    join();
+}
+
+void Thread::join() {
+  pthread_join(native_->id, nullptr);
+  native_->joined = true;
 }
 
 Status start_detached_thread(std::string_view name, std::size_t stack_bytes,

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/shell/assets/asset_table.h"
+#include "platform/shell/assets/asset_table_types.h"
 
 namespace kg::shell {
 

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "platform/shell/assets/asset_provider.h"
-#include "platform/shell/invoke_key.h"
 #include "platform/shell/linux/app_state.h"
 #include "platform/shell/linux/main_loop.h"
 
@@ -46,6 +45,10 @@ WebWindow* AppState::window(std::string_view label) {
   return found == windows.end() ? nullptr : found->second.get();
 }
 
+AppState& app_state(App& app) {
+  return *app.state_;
+}
+
 WebWindow* WindowLink::window() const {
   return state->window(label);
 }
@@ -56,37 +59,9 @@ void quit_application(AppState& state, int code) {
     gtk_main_quit();
 }
 
-AppBuilder::AppBuilder() : state_(std::make_unique<AppState>()) {
-  if (Result<std::string> key = new_invoke_key()) {
-    state_->invoke_key = std::move(*key);
-  } else {
-    state_->invoke_key_failure = "no invoke key: " + key.error();
-  }
-  state_->plugins.push_back(event_plugin());
-  state_->plugins.push_back(window_plugin());
-}
-
-AppBuilder::AppBuilder(AppBuilder&&) noexcept = default;
-AppBuilder::~AppBuilder() = default;
-
-AppBuilder& AppBuilder::plugin(std::unique_ptr<Plugin> plugin) {
-  state_->plugins.push_back(std::move(plugin));
-  return *this;
-}
-
-AppBuilder& AppBuilder::invoke_handler(InvokeHandler handler) {
-  state_->invoke_handler = std::move(handler);
-  return *this;
-}
-
-AppBuilder& AppBuilder::setup(SetupHook hook) {
-  state_->setup_hook = std::move(hook);
-  return *this;
-}
-
 std::string AppBuilder::run(AppContext context) && {
-  if (!state_->invoke_key)
-    return state_->invoke_key_failure;
+  if (!invoke_key_)
+    return invoke_key_failure_;
   if (!context.page_files)
     return "the application context has no page files";
   if (gettid() != getpid())
@@ -94,15 +69,19 @@ std::string AppBuilder::run(AppContext context) && {
   if (!gtk_init_check(nullptr, nullptr))
     return display_failure();
 
-  AppState& state = *state_;
+  auto owned_state = std::make_unique<AppState>();
+  AppState& state = *owned_state;
+  state.plugins = std::move(plugins_);
+  state.invoke_handler = std::move(invoke_handler_);
+  state.setup_hook = std::move(setup_hook_);
   state.context = std::move(context);
-  state.facts.invoke_key = *state.invoke_key;
+  state.facts.invoke_key = std::move(*invoke_key_);
   state.facts.local_pages = local_pages_for_protocol(kPageScheme, std::nullopt);
   for (const std::unique_ptr<Plugin>& plugin : state.plugins)
     state.facts.plugins.emplace_back(plugin->name());
   state.runtime = std::make_unique<runtime::Runtime>();
   // The application lives until the process ends: nothing is torn down behind work in progress.
-  App& app = *new App(std::move(state_));
+  App& app = *new App(std::move(owned_state));
   for (const std::unique_ptr<Plugin>& plugin : state.plugins)
     plugin->initialize(app);
 

@@ -13,8 +13,8 @@
 
 #include "platform/runtime/runtime.h"
 #include "platform/shell/app.h"
-#include "platform/shell/event_hub.h"
-#include "platform/shell/page_call_check.h"
+#include "platform/shell/bridge/event_hub.h"
+#include "platform/shell/policy/page_call_check.h"
 
 namespace kg::shell {
 
@@ -48,8 +48,6 @@ struct WindowLink {
 };
 
 struct AppState {
-  std::optional<std::string> invoke_key;
-  std::string invoke_key_failure;
   std::vector<std::unique_ptr<Plugin>> plugins;
   InvokeHandler invoke_handler;
   SetupHook setup_hook;
@@ -66,6 +64,9 @@ struct AppState {
 
   WebWindow* window(std::string_view label);
 };
+
+// The state behind `app`.
+AppState& app_state(App& app);
 
 // The scheme and host of the shell's own pages: kgsetup://localhost/<asset path>.
 inline constexpr std::string_view kPageScheme = "kgsetup";
@@ -85,8 +86,5 @@ void deliver_event(AppState& state, std::string_view event, std::string_view pay
 
 // Answers page calls of the shell's own pages from the embedded files.
 void register_page_protocol(AppState& state, WebKitWebContext* context);
-
-std::unique_ptr<Plugin> event_plugin();
-std::unique_ptr<Plugin> window_plugin();
 
 }  // namespace kg::shell

@@ -1,7 +1,8 @@
 // The event plugin: pages subscribe to events by name and may send events of their own; every
 // subscription of a page ends with its document.
+#include "platform/shell/calls/arguments.h"
 #include "platform/shell/linux/app_state.h"
-#include "platform/shell/linux/plugin_arguments.h"
+#include "platform/shell/shell_plugins.h"
 
 namespace kg::shell {
 namespace {
@@ -26,31 +27,31 @@ class EventPlugin final : public Plugin {
  private:
   // {event, target, handler}: every event is sent to all listeners, so any target listens to all.
   static void listen(PluginCall& call) {
-    auto event = text_argument(call, "listen", "event");
+    auto event = string_argument(call.args, "listen", "event");
     if (!event)
       return std::move(call.resolver).reject(event.error());
-    auto handler = id_argument(call, "listen", "handler");
+    auto handler = unsigned_argument(call.args, "listen", "handler");
     if (!handler)
       return std::move(call.resolver).reject(handler.error());
     const std::uint64_t id =
-        call.app.state().events.listen(std::move(*event), call.window_label, *handler);
+        app_state(call.app).events.listen(std::move(*event), call.window_label, *handler);
     std::move(call.resolver).resolve(std::to_string(id));
   }
 
   static void unlisten(PluginCall& call) {
-    auto event = text_argument(call, "unlisten", "event");
+    auto event = string_argument(call.args, "unlisten", "event");
     if (!event)
       return std::move(call.resolver).reject(event.error());
-    auto id = id_argument(call, "unlisten", "eventId");
+    auto id = unsigned_argument(call.args, "unlisten", "eventId");
     if (!id)
       return std::move(call.resolver).reject(id.error());
-    call.app.state().events.unlisten(*event, *id);
+    app_state(call.app).events.unlisten(*event, *id);
     std::move(call.resolver).resolve("null");
   }
 
   // {event, payload}: to every listener, the emitting page's own included.
   static void emit(PluginCall& call) {
-    auto event = text_argument(call, "emit", "event");
+    auto event = string_argument(call.args, "emit", "event");
     if (!event)
       return std::move(call.resolver).reject(event.error());
     const auto payload = call.args.find("payload");

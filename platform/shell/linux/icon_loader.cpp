@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/shell/icon_group.h"
+#include "platform/shell/policy/icon_group.h"
 
 namespace kg::shell {
 namespace {

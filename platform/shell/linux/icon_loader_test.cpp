@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/shell/icon_group.h"
+#include "platform/shell/policy/icon_group.h"
 
 namespace kg::shell {
 namespace {

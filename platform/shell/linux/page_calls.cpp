@@ -1,9 +1,9 @@
 // Page calls: every message of the bridge passes the page-call check, then goes to the program's
 // dispatcher or to a plugin of the shell; answers and events go back by evaluating the bridge's
 // functions in the page.
+#include "platform/shell/bridge/page_bridge.h"
 #include "platform/shell/linux/app_state.h"
 #include "platform/shell/linux/main_loop.h"
-#include "platform/shell/page_bridge.h"
 
 namespace kg::shell {
 namespace {

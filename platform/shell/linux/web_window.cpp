@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
+#include "platform/shell/bridge/page_bridge.h"
 #include "platform/shell/linux/app_state.h"
-#include "platform/shell/page_bridge.h"
 
 namespace kg::shell {
 namespace {
@@ -141,7 +141,7 @@ WebKitWebContext* new_web_context(AppState& state, const std::string& data_direc
 
 WebKitUserContentManager* new_content_manager(AppState& state, WindowLink* link) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  const std::string script = bridge_script(*state.invoke_key, link->label);
+  const std::string script = bridge_script(state.facts.invoke_key, link->label);
   const std::string own_pages = page_address("*");
   const char* allowed[] = {own_pages.c_str(), nullptr};
   WebKitUserScript* user_script =
@@ -158,59 +158,8 @@ WebKitUserContentManager* new_content_manager(AppState& state, WindowLink* link)
 
 }  // namespace
 
-WindowBuilder::WindowBuilder(App& app, std::string label, std::string page) : app_(app) {
-  settings_.label = std::move(label);
-  settings_.page = std::move(page);
-}
-
-WindowBuilder& WindowBuilder::title(std::string title) {
-  settings_.title = std::move(title);
-  return *this;
-}
-
-WindowBuilder& WindowBuilder::inner_size(int width, int height) {
-  settings_.width = width;
-  settings_.height = height;
-  return *this;
-}
-
-WindowBuilder& WindowBuilder::resizable(bool resizable) {
-  settings_.resizable = resizable;
-  return *this;
-}
-
-WindowBuilder& WindowBuilder::maximizable(bool maximizable) {
-  settings_.maximizable = maximizable;
-  return *this;
-}
-
-WindowBuilder& WindowBuilder::decorations(bool decorations) {
-  settings_.decorations = decorations;
-  return *this;
-}
-
-WindowBuilder& WindowBuilder::center() {
-  settings_.center = true;
-  return *this;
-}
-
-WindowBuilder& WindowBuilder::theme(Theme theme) {
-  settings_.theme = theme;
-  return *this;
-}
-
-WindowBuilder& WindowBuilder::background_colour(Colour colour) {
-  settings_.background = colour;
-  return *this;
-}
-
-WindowBuilder& WindowBuilder::data_directory(std::string folder) {
-  settings_.data_directory = std::move(folder);
-  return *this;
-}
-
 Status WindowBuilder::build() {
-  AppState& state = app_.state();
+  AppState& state = app_state(app_);
   const Settings& s = settings_;
   if (state.window(s.label) != nullptr)
     return fail("a window with the label `" + s.label + "` already exists");

@@ -1,6 +1,7 @@
 // The window plugin: what a page may do with its window. Each operation acts on the window named
 // by the argument `label`, or on the calling page's own window when there is none.
 #include "platform/shell/linux/app_state.h"
+#include "platform/shell/shell_plugins.h"
 
 namespace kg::shell {
 namespace {
@@ -46,7 +47,7 @@ class WindowPlugin final : public Plugin {
     const std::string target = label != call.args.end() && label->is_string()
                                    ? label->get<std::string>()
                                    : call.window_label;
-    WebWindow* window = call.app.state().window(target);
+    WebWindow* window = app_state(call.app).window(target);
     if (window == nullptr) {
       std::move(call.resolver).reject("window not found");
       return true;

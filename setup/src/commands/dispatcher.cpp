@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/shell/arguments.h"
+#include "platform/shell/calls/arguments.h"
 #include "setup/src/commands/launch.h"
 #include "setup/src/commands/open_url.h"
 #include "setup/src/commands/pick_folder.h"

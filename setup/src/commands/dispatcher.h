@@ -2,7 +2,7 @@
 // arguments, answers the short ones inline and hands install and pick_folder to tasks.
 #pragma once
 
-#include "platform/shell/page_call.h"
+#include "platform/shell/calls/page_call.h"
 
 namespace kg::setup {
 

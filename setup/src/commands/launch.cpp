@@ -1,7 +1,7 @@
 #include "setup/src/commands/launch.h"
 
+#include "platform/os/detached_process.h"
 #include "platform/os/path_text.h"
-#include "platform/os/process.h"
 #include "setup/src/locations/proposals.h"
 
 namespace kg::setup {

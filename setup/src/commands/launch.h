@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/base/result.h"
-#include "platform/shell/page_call.h"
+#include "platform/shell/calls/page_call.h"
 
 namespace kg::setup {
 

@@ -1,6 +1,6 @@
 #include "setup/src/commands/open_url.h"
 
-#include "platform/os/process.h"
+#include "platform/os/detached_process.h"
 #include "platform/url/url.h"
 #include "setup/config/project_constants.h"
 

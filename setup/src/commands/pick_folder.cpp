@@ -1,6 +1,6 @@
 #include "setup/src/commands/pick_folder.h"
 
-#include "platform/shell/arguments.h"
+#include "platform/shell/calls/arguments.h"
 #include "setup/src/locations/location_info.h"
 #include "setup/src/locations/proposals.h"
 

@@ -7,7 +7,7 @@
 
 #include "platform/os/path_text.h"
 #include "platform/runtime/task.h"
-#include "platform/shell/page_call.h"
+#include "platform/shell/calls/page_call.h"
 
 namespace kg::setup {
 

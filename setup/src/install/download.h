@@ -8,7 +8,7 @@
 
 #include "platform/base/result.h"
 #include "platform/http/client.h"
-#include "platform/shell/page_call.h"
+#include "platform/shell/calls/page_call.h"
 
 namespace kg::setup {
 

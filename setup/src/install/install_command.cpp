@@ -7,7 +7,7 @@
 #include "platform/os/file_lock.h"
 #include "platform/os/path_text.h"
 #include "platform/os/temp_folder.h"
-#include "platform/shell/arguments.h"
+#include "platform/shell/calls/arguments.h"
 #include "setup/src/install/download.h"
 #include "setup/src/install/progress.h"
 #include "setup/src/install/release_manifest.h"

@@ -4,7 +4,7 @@
 
 #include "platform/http/client.h"
 #include "platform/runtime/task.h"
-#include "platform/shell/page_call.h"
+#include "platform/shell/calls/page_call.h"
 #include "setup/src/install/installer_run.h"
 
 namespace kg::setup {

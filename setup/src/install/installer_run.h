@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/base/result.h"
-#include "platform/os/child_process.h"
+#include "platform/os/awaited_process.h"
 #include "setup/src/install/staging.h"
 #include "setup/src/locations/proposals.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/shell/page_call.h"
+#include "platform/shell/calls/page_call.h"
 
 namespace kg::setup {
 

@@ -1,0 +1,89 @@
+#include "platform/os/awaited_process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/temp_dir.h"
+
+namespace kg::os {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& file) {
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class SealedProgram : public ::testing::Test {
+ protected:
+  // A sealed memory file that holds `content`.
+  static SealedMemoryFile seal(const std::string& content) {
+    auto file = MemoryFile::create("test program");
+    EXPECT_TRUE(file);
+    EXPECT_TRUE(file->append(as_bytes(content)));
+    auto sealed = std::move(*file).seal();
+    EXPECT_TRUE(sealed);
+    return std::move(*sealed);
+  }
+  static std::span<const std::uint8_t> as_bytes(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+  }
+  std::string script(const std::string& name, const std::string& body) {
+    const std::string path = dir_.write(name, "#!/bin/sh\n" + body);
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+  }
+
+  testing::TempDir dir_;
+};
+
+TEST_F(SealedProgram, RunsScriptsAndProgramsWithTheirArguments) {
+  const std::string record = (dir_.path() / "args").string();
+  SealedMemoryFile program = seal("#!/bin/sh\nprintf '%s|' \"$@\" > '" + record + "'\nexit 7\n");
+  auto code = run_program_and_wait(program, "installer", {"/S", "/D=/opt/Kessel Grint"});
+  ASSERT_TRUE(code) << code.error();
+  EXPECT_EQ(*code, 7u);
+  EXPECT_EQ(read_text(record), "/S|/D=/opt/Kessel Grint|");
+
+  // A compiled program runs from its sealed copy as well.
+  SealedMemoryFile shell = seal(read_text("/bin/sh"));
+  EXPECT_EQ(run_program_and_wait(shell, "sh", {"-c", "exit 5"}).value(), 5u);
+}
+
+TEST_F(SealedProgram, ExitCodesAreUnsignedAndASignalCountsAs128Plus) {
+  SealedMemoryFile high = seal("#!/bin/sh\nexit 200\n");
+  EXPECT_EQ(*run_program_and_wait(high, "high", {}), 200u);
+  SealedMemoryFile killed = seal("#!/bin/sh\nkill -KILL $$\n");
+  EXPECT_EQ(*run_program_and_wait(killed, "killed", {}), 128u + SIGKILL);
+}
+
+TEST_F(SealedProgram, AFileThatCannotRunGivesTheOsText) {
+  SealedMemoryFile not_a_program = seal("just some bytes\n");
+  auto code = run_program_and_wait(not_a_program, "data", {});
+  ASSERT_FALSE(code);
+  EXPECT_EQ(code.error(), "Exec format error (os error 8)");
+}
+
+TEST_F(SealedProgram, ElevatedStartGoesThroughTheHelper) {
+  const std::string record = (dir_.path() / "args").string();
+  SealedMemoryFile held = seal("#!/bin/sh\nprintf '%s|' \"$@\" > '" + record + "'\nexit 3\n");
+  const ElevationSettings granting{script("grant", "exec \"$@\"\n")};
+  EXPECT_EQ(run_program_elevated_and_wait(held, {"/S", "/D=x y"}, granting), 3u);
+  EXPECT_EQ(read_text(record), "/S|/D=x y|");
+
+  // pkexec's answers for a refusal (126) and for no way to ask (127), and a missing helper.
+  for (const char* refusal : {"exit 126\n", "exit 127\n"}) {
+    const ElevationSettings refusing{script("refuse", refusal)};
+    EXPECT_EQ(run_program_elevated_and_wait(held, {}, refusing), std::nullopt) << refusal;
+  }
+  const ElevationSettings missing{(dir_.path() / "no-such-helper").string()};
+  EXPECT_EQ(run_program_elevated_and_wait(held, {}, missing), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kg::os

@@ -1,0 +1,88 @@
+// Detached children on Linux, started by spawn_child. A thread of our own reaps each child, so
+// none is left as a zombie. The thread is made before the child, so that a thread that cannot be
+// made is an error with no child started.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+
+#include "platform/os/detached_process.h"
+#include "platform/os/linux/spawn.h"
+#include "platform/os/linux/system_path.h"
+#include "platform/os/os_error.h"
+#include "platform/os/thread.h"
+
+namespace kg::os {
+namespace {
+
+// The reaper only waits for its child.
+constexpr std::size_t kReaperStack = 64 * 1024;
+
+bool is_executable_file(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::optional<std::string> find_program(const std::string& name) {
+  if (!fits_system_call(name))
+    return std::nullopt;
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error && is_executable_file(self.parent_path() / name)) {
+    return (self.parent_path() / name).string();
+  }
+  const char* path = std::getenv("PATH");
+  std::string_view folders = path != nullptr ? path : "";
+  while (!folders.empty()) {
+    const std::size_t end = std::min(folders.find(':'), folders.size());
+    const std::string_view folder = folders.substr(0, end);
+    if (!folder.empty() && is_executable_file(std::filesystem::path(folder) / name)) {
+      return (std::filesystem::path(folder) / name).string();
+    }
+    folders.remove_prefix(std::min(end + 1, folders.size()));
+  }
+  return std::nullopt;
+}
+
+Status start_detached(const ProcessStart& start) {
+  const bool fits = fits_system_call(start.program) &&
+                    fits_system_call(start.working_dir.value_or("")) &&
+                    std::ranges::all_of(start.arguments, fits_system_call);
+  if (!fits)
+    return invalid_argument();
+  std::string program = start.program;
+  if (program.find('/') == std::string::npos) {
+    std::optional<std::string> found = find_program(program);
+    if (!found)
+      return fail(std::string(kProgramNotFound));
+    program = *found;
+  }
+  // The child changes to its working folder before the program is looked up, so a relative
+  // path is made absolute here, against this process's folder.
+  std::error_code error_code;
+  program = std::filesystem::absolute(program, error_code).string();
+  if (error_code)
+    return fail(os_error_text(error_code.value()));
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), start.arguments.begin(), start.arguments.end());
+  std::promise<pid_t> child;
+  Status reaper =
+      start_detached_thread("child-reaper", kReaperStack, [started = child.get_future().share()] {
+        if (const pid_t pid = started.get(); pid > 0)
+          ::waitpid(pid, nullptr, 0);
+      });
+  if (!reaper)
+    return reaper;
+  Result<pid_t, int> pid = spawn_child(program, std::move(argv), start.working_dir);
+  child.set_value(pid ? *pid : 0);
+  if (!pid)
+    return fail(os_error_text(pid.error()));
+  return {};
+}
+
+}  // namespace kg::os
