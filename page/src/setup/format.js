@@ -13,3 +13,11 @@ export function formatSize(bytes) {
 export function driveLabel(path) {
   return path.slice(0, 2).toUpperCase();
 }
+
+/**
+ * The drive shown for a described folder: the program's `drive` (on Linux the mount point the
+ * folder lies under, "/media"), or for a description without one driveLabel of its path.
+ */
+export function locationDrive(location) {
+  return location.drive ?? driveLabel(location.path);
+}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { driveLabel, formatSize } from './format.js';
+import { driveLabel, formatSize, locationDrive } from './format.js';
 
 describe('formatSize', () => {
   it.each([
@@ -33,5 +33,16 @@ describe('driveLabel', () => {
     ['', ''],
   ])('%j gives %j', (path, label) => {
     expect(driveLabel(path)).toBe(label);
+  });
+});
+
+describe('locationDrive', () => {
+  it.each([
+    [{ path: '/media/Games/KesselGrint', drive: '/media/Games' }, '/media/Games'],
+    [{ path: '/home/ana/.local/share/KesselGrint', drive: '/' }, '/'],
+    [{ path: 'D:\\Riot Games\\KesselGrint', drive: 'D:' }, 'D:'],
+    [{ path: 'e:\\Games\\KesselGrint' }, 'E:'],
+  ])('%j is on %j', (location, drive) => {
+    expect(locationDrive(location)).toBe(drive);
   });
 });
