@@ -59,8 +59,8 @@ check "the welcome screen" await_screen 01-fresh-welcome "Install KesselGrint"
 check "proposes $default_folder" screen_shows 01-fresh-welcome "$default_folder"
 check "with its free space: $(free_space_line "$default_folder")" \
   screen_shows 01-fresh-welcome "$(free_space_line "$default_folder")"
-check "offers the system drive" screen_shows 01-fresh-welcome "System drive (/T)"
-check "offers the folder next to League" screen_shows 01-fresh-welcome "Next to League of Legends (/M)"
+check "offers the system drive" screen_shows 01-fresh-welcome "drive (/tmp)"
+check "offers the folder next to League" screen_shows 01-fresh-welcome "Next to League of Legends (/media)"
 press 01-fresh-welcome "Next to League of Legends"
 check "next to League: $beside_league" await_screen 02-fresh-welcome-next-to-league "$beside_league"
 check "with its free space: $(free_space_line "$beside_league")" \

@@ -85,10 +85,11 @@ size_text() {
     else printf "%.1f MB", b / 1e6 }'
 }
 # The line the welcome screen shows under a proposed folder: the free space of its nearest
-# existing folder and its "drive", its first two characters in capitals.
+# existing folder and its "drive", the mount point that folder lies under.
 free_space_line() {
   local existing=$1
   until [[ -d $existing ]]; do existing=$(dirname "$existing"); done
-  local drive=${1:0:2}
-  echo "$(size_text "$(df -B1 --output=avail "$existing" | tail -1)") free on ${drive^^}"
+  local drive
+  drive=$(df --output=target "$existing" | tail -1)
+  echo "$(size_text "$(df -B1 --output=avail "$existing" | tail -1)") free on $drive"
 }

@@ -109,6 +109,20 @@ describe('WelcomeScreen', () => {
     expect(button('Install').disabled).toBe(false);
   });
 
+  it('names a Linux folder\'s drive by the mount point the program reports', async () => {
+    const fake = fakeBridge();
+    await renderPage(fake);
+    await fake.answerInfo({
+      installed: null,
+      system: { path: '/home/ana/.local/share/KesselGrint', free: 81_800_000_000, writable: true, drive: '/' },
+      nextToLol: { path: '/media/Games/KesselGrint', free: 96_000_000_000, writable: true, drive: '/media/Games' },
+    });
+    expect(spaceLine()).toBe('81.8 GB free on /');
+    expect(pressedChips()).toEqual(['System drive (/)']);
+    fireEvent.click(button('Next to League of Legends (/media/Games)'));
+    expect(spaceLine()).toBe('96.0 GB free on /media/Games');
+  });
+
   it('shows update mode for an existing installation', async () => {
     const fake = fakeBridge();
     await renderPage(fake);

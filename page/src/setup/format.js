@@ -1,19 +1,23 @@
-// Rounds to `places` decimals, an exact tie upward, and writes exactly that many.
-function fixed(value, places) {
-  const scale = 10 ** places;
-  return (Math.round(value * scale) / scale).toFixed(places);
-}
+// `toFixed` rounds the double quotient itself to the nearest value with that many decimals, an exact
+// tie upward: 0.15 (a little below the tie as a double) gives 0.1, 0.25 gives 0.3.
 
 /** A byte count in decimal units: "182 GB", "96.0 GB", "52.4 MB". */
 export function formatSize(bytes) {
   if (bytes >= 1e9) {
-    const gigabytes = bytes / 1e9;
-    return `${fixed(gigabytes, bytes >= 1e11 ? 0 : 1)} GB`;
+    return `${(bytes / 1e9).toFixed(bytes >= 1e11 ? 0 : 1)} GB`;
   }
-  return `${fixed(bytes / 1e6, 1)} MB`;
+  return `${(bytes / 1e6).toFixed(1)} MB`;
 }
 
 /** The drive part of a Windows path: its first two characters, upper-cased ("C:"). */
 export function driveLabel(path) {
   return path.slice(0, 2).toUpperCase();
+}
+
+/**
+ * The drive shown for a described folder: the program's `drive` (on Linux the mount point the
+ * folder lies under, "/media"), or for a description without one driveLabel of its path.
+ */
+export function locationDrive(location) {
+  return location.drive ?? driveLabel(location.path);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/os/mount_point.h"
 #include "setup/src/commands/dispatcher.h"
 #include "tests/support/fake_application.h"
 #include "tests/support/temp_dir.h"
@@ -45,7 +46,8 @@ TEST_F(PickFolder, OpensTheDialogAtTheNearestFolderAndDescribesTheChoice) {
   const auto answer = pick(games + "/KesselGrint");
   ASSERT_TRUE(answer && answer->ok);
   EXPECT_TRUE(answer->json.starts_with(R"({"path":")" + games + R"(/KesselGrint","free":)"));
-  EXPECT_TRUE(answer->json.ends_with(R"(,"writable":true})"));
+  EXPECT_TRUE(
+      answer->json.ends_with(R"(,"writable":true,"drive":")" + *os::mount_point(games) + R"("})"));
 
   const auto requests = app_.dialog_requests();
   ASSERT_EQ(requests.size(), 1u);

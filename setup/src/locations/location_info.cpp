@@ -2,6 +2,7 @@
 
 #include "platform/base/utf.h"
 #include "platform/os/files.h"
+#include "setup/src/locations/drive.h"
 
 namespace kg::setup {
 
@@ -33,6 +34,7 @@ LocationInfo location_info(const std::string& path) {
       info.free = *free;
   }
   info.writable = write_test(path);
+  info.drive = folder_drive(path);
   return info;
 }
 
@@ -82,6 +84,8 @@ void serialize_location_info(const LocationInfo& info, std::string& out) {
   out += info.free ? std::to_string(*info.free) : "null";
   out += ",\"writable\":";
   out += info.writable ? "true" : "false";
+  out += ",\"drive\":";
+  append_json_string(info.drive, out);
   out += '}';
 }
 

@@ -1,5 +1,6 @@
-// An install folder as the page sees it: its text, the free space on its volume and whether a
-// file can be written there without elevation, all judged on its nearest existing ancestor.
+// An install folder as the page sees it: its text, the free space on its volume, whether a file
+// can be written there without elevation and the drive it lies on, all judged on its nearest
+// existing ancestor.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@ struct LocationInfo {
   std::string path;
   std::optional<std::uint64_t> free;
   bool writable = false;
+  std::string drive;  // folder_drive of the folder
 };
 
 // The path itself or its nearest ancestor that is a directory (links followed); none when no
@@ -28,7 +30,7 @@ bool write_test(const std::string& path);
 
 LocationInfo location_info(const std::string& path);
 
-// Appends the compact JSON form {"path":…,"free":…,"writable":…}.
+// Appends the compact JSON form {"path":…,"free":…,"writable":…,"drive":…}.
 void serialize_location_info(const LocationInfo& info, std::string& out);
 
 // Appends `text` as a JSON string.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/os/mount_point.h"
 #include "tests/support/temp_dir.h"
 
 namespace kg::setup {
@@ -85,11 +86,14 @@ TEST(LocationInfo, DescribesTheNearestExistingFolder) {
   EXPECT_EQ(info.path, target);
   EXPECT_TRUE(info.free.has_value());
   EXPECT_TRUE(info.writable);
+  EXPECT_EQ(info.drive, *os::mount_point(dir.str()));
+  EXPECT_EQ(location_info("/proc/KesselGrint").drive, "/proc");
 
   const LocationInfo nowhere = location_info("");
   EXPECT_EQ(nowhere.path, "");
   EXPECT_EQ(nowhere.free, std::nullopt);
   EXPECT_FALSE(nowhere.writable);
+  EXPECT_EQ(nowhere.drive, "");
 
   EXPECT_EQ(location_info("bad\xFFname").path, "bad\xEF\xBF\xBDname");
 }
@@ -100,14 +104,16 @@ TEST(LocationInfo, JsonForm) {
     std::string json;
   };
   const std::vector<Case> cases = {
-      {{"D:\\Games\\KesselGrint", 96000000000, true},
-       R"({"path":"D:\\Games\\KesselGrint","free":96000000000,"writable":true})"},
-      {{"", std::nullopt, false}, R"({"path":"","free":null,"writable":false})"},
-      {{"full", 0, true}, R"({"path":"full","free":0,"writable":true})"},
-      {{"a\"b\x01\x1f\b\t\n\f\r\xC3\xA9", 1, false},
+      {{"D:\\Games\\KesselGrint", 96000000000, true, "D:"},
+       R"({"path":"D:\\Games\\KesselGrint","free":96000000000,"writable":true,"drive":"D:"})"},
+      {{"/media/Games/KesselGrint", 5, true, "/media/Games"},
+       R"({"path":"/media/Games/KesselGrint","free":5,"writable":true,"drive":"/media/Games"})"},
+      {{"", std::nullopt, false, ""}, R"({"path":"","free":null,"writable":false,"drive":""})"},
+      {{"full", 0, true, "/"}, R"({"path":"full","free":0,"writable":true,"drive":"/"})"},
+      {{"a\"b\x01\x1f\b\t\n\f\r\xC3\xA9", 1, false, "/m\"\n"},
        R"({"path":"a\"b\u0001\u001f\b\t\n\f\r)"
        "\xC3\xA9"
-       R"(","free":1,"writable":false})"},
+       R"(","free":1,"writable":false,"drive":"/m\"\n"})"},
   };
   for (const Case& c : cases) {
     std::string out = "prefix:";

@@ -27,18 +27,6 @@ std::string game_list_path(os::PathStyle style) {
   return os::join_path(os::join_path(base, "Riot Games", style), "RiotClientInstalls.json", style);
 }
 
-// Number of UTF-8 bytes in the first `count` characters of `text`.
-std::size_t prefix_bytes(std::string_view text, std::size_t count) {
-  std::size_t i = 0;
-  while (i < text.size() && count > 0) {
-    ++i;
-    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-      ++i;
-    --count;
-  }
-  return i;
-}
-
 }  // namespace
 
 std::string default_install_dir(os::PathStyle style) {
@@ -83,7 +71,7 @@ std::optional<std::string> next_to_lol_from_game_list(std::string_view game_list
   if (!parent)
     return std::nullopt;
   std::string candidate = os::join_path(*parent, kProductFolderName, style);
-  if (drive_prefix(candidate) == drive_prefix(default_dir))
+  if (folder_drive(candidate, style) == folder_drive(default_dir, style))
     return std::nullopt;
   return candidate;
 }
@@ -125,10 +113,6 @@ std::optional<std::string> installed_dir() {
   if (!kind || *kind != os::EntryKind::file)
     return std::nullopt;
   return folder;
-}
-
-std::string drive_prefix(std::string_view path) {
-  return to_upper(path.substr(0, prefix_bytes(path, 2)));
 }
 
 SetupInfo setup_info() {

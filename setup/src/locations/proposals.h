@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/os/path_text.h"
+#include "setup/src/locations/drive.h"
 #include "setup/src/locations/location_info.h"
 
 namespace kg::setup {
@@ -27,11 +28,12 @@ struct SetupInfo {
 std::string default_install_dir(os::PathStyle style = os::kHostPathStyle);
 
 // The folder beside the game named by the Riot Client's game list, when it lies on another drive
-// than `default_dir`.
+// (folder_drive) than `default_dir`.
 std::optional<std::string> next_to_lol_dir(const std::string& default_dir,
                                            os::PathStyle style = os::kHostPathStyle);
 
-// The rule of next_to_lol_dir over the game list's text.
+// The rule of next_to_lol_dir over the game list's text (a POSIX path's drive is looked up on
+// this system).
 std::optional<std::string> next_to_lol_from_game_list(std::string_view game_list,
                                                       const std::string& default_dir,
                                                       os::PathStyle style);
@@ -43,9 +45,6 @@ std::optional<std::string> installed_dir();
 // REG_MULTI_SZ as line feeds, surrounding quotation marks removed; none for other types.
 std::optional<std::string> installed_dir_text(std::uint32_t type,
                                               std::span<const std::uint8_t> data);
-
-// The first two characters of the path's text, upper-cased.
-std::string drive_prefix(std::string_view path);
 
 SetupInfo setup_info();
 std::string serialize_setup_info(const SetupInfo& info);

@@ -45,11 +45,13 @@ TEST(NextToLol, GameListRules) {
       {game_list(R"("e:/League of Legends/":"r","E:/x/League of Legends/":"r")"), c_default, W,
        "E:\\x\\KesselGrint"},
       {game_list(R"("D:/Riot Games/VALORANT/live/":"r")"), c_default, W, std::nullopt},
-      {game_list(R"("/mnt/games/League of Legends/":"r")"), "/home/u/.local/share/KesselGrint", P,
-       "/mnt/games/KesselGrint"},
+      // POSIX folders are compared by the file system they lie on; /proc is one of its own.
+      {game_list(R"("/proc/League of Legends/":"r")"), "/procs-missing/KesselGrint", P,
+       "/proc/KesselGrint"},
+      {game_list(R"("//proc/League of Legends":"r")"), "/proc/x/KesselGrint", P, std::nullopt},
       {game_list(R"("/home/u/League of Legends":"r")"), "/home/u/.local/share/KesselGrint", P,
        std::nullopt},
-      {game_list(R"("/League of Legends":"r")"), "/home/u/KesselGrint", P, "/KesselGrint"},
+      {game_list(R"("/League of Legends":"r")"), "/proc/KesselGrint", P, "/KesselGrint"},
       {"\xEF\xBB\xBF" + game_list(R"("D:/League of Legends":"r")"), c_default, W, std::nullopt},
       {game_list(R"("D:/League of Legends":"r")") + " x", c_default, W, std::nullopt},
       {R"({"associated_client":["D:/League of Legends"]})", c_default, W, std::nullopt},
@@ -60,14 +62,6 @@ TEST(NextToLol, GameListRules) {
   for (const Case& c : cases) {
     EXPECT_EQ(next_to_lol_from_game_list(c.list, c.default_dir, c.style), c.expected) << c.list;
   }
-}
-
-TEST(DrivePrefix, FirstTwoCharactersUpperCased) {
-  EXPECT_EQ(drive_prefix("C:\\Users\\x"), "C:");
-  EXPECT_EQ(drive_prefix("d:\\Games"), "D:");
-  EXPECT_EQ(drive_prefix("\\\\server\\share"), "\\\\");
-  EXPECT_EQ(drive_prefix("\xC3\xA9t\xC3\xA9"), "\xC3\x89T");
-  EXPECT_EQ(drive_prefix("x"), "X");
 }
 
 std::vector<std::uint8_t> utf16(const std::string& text) {
@@ -117,7 +111,9 @@ TEST_F(Proposals, NothingFoundGivesOnlyTheDefaultFolder) {
   EXPECT_EQ(info.next_to_lol, std::nullopt);
   const std::string json = serialize_setup_info(info);
   EXPECT_TRUE(json.starts_with(R"({"installed":null,"system":{"path":")")) << json;
-  EXPECT_TRUE(json.ends_with(R"(,"writable":true},"nextToLol":null})")) << json;
+  EXPECT_TRUE(json.ends_with(R"(,"writable":true,"drive":")" + info.system.drive +
+                             R"("},"nextToLol":null})"))
+      << json;
 }
 
 TEST_F(Proposals, FallbacksWhenVariablesAreUnset) {
@@ -138,7 +134,7 @@ TEST_F(Proposals, GameListBesideTheDefaultFolder) {
   const std::string games = root_.mkdir("other-drive/Games/League of Legends");
   root_.write("programdata/Riot Games/RiotClientInstalls.json",
               game_list("\"" + games + "/\":\"x\""));
-  // Paths on one machine share their first two characters: no second proposal.
+  // Both folders lie on one file system: no second proposal.
   EXPECT_EQ(next_to_lol_dir(default_install_dir()), std::nullopt);
   EXPECT_EQ(next_to_lol_dir("C:\\Users\\x\\KesselGrint"),
             root_.str() + "/other-drive/Games/KesselGrint");

@@ -1,4 +1,4 @@
-import { driveLabel } from '../format.js';
+import { locationDrive } from '../format.js';
 
 const LABELS = ['System drive', 'Next to League of Legends'];
 
@@ -7,7 +7,7 @@ export function LocationChip({ option, position, location, setLocation }) {
   const pressed = location != null && location.path === option.path;
   return (
     <button type="button" className="chip" aria-pressed={pressed} onClick={() => setLocation(option)}>
-      {LABELS[position]} ({driveLabel(option.path)})
+      {LABELS[position]} ({locationDrive(option)})
     </button>
   );
 }

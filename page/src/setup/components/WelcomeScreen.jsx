@@ -1,6 +1,6 @@
 import { PRIVACY_URL, TERMS_URL } from '../../site.js';
 import { useBridge } from '../bridge/index.js';
-import { driveLabel, formatSize } from '../format.js';
+import { formatSize, locationDrive } from '../format.js';
 import { isUpdate } from '../update-mode.js';
 import { LocationChip } from './LocationChip.jsx';
 import { OptionCheckbox } from './OptionCheckbox.jsx';
@@ -22,7 +22,7 @@ function spaceLine(location, update) {
   if (location == null || location.free == null) {
     return update ? 'Current installation' : ' ';
   }
-  return `${formatSize(location.free)} free on ${driveLabel(location.path)}`;
+  return `${formatSize(location.free)} free on ${locationDrive(location)}`;
 }
 
 export function WelcomeScreen({ info, location, setLocation, desktop, setDesktop, autostart, setAutostart, onInstall }) {
