@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/base/ascii.h"
+
 namespace kg::url {
 namespace {
 
@@ -63,10 +65,8 @@ Result<std::string> domain_to_ascii(std::string_view domain) {
   std::string result;
   if (ascii) {
     result.assign(domain);
-    for (char& c : result) {
-      if (c >= 'A' && c <= 'Z')
-        c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : result)
+      c = ascii::to_lower(c);
   } else {
     auto converted = uts46_to_ascii(domain);
     if (!converted)
