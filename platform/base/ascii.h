@@ -3,6 +3,9 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace kg::ascii {
@@ -40,6 +43,28 @@ constexpr int hex_value(char c) {
 
 constexpr char to_lower(char c) {
   return is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The number of ASCII bytes at the start of `text`, read eight bytes at a time.
+inline std::size_t prefix_length(std::string_view text) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (const std::uint64_t high = word & kHighBits; high != 0) {
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(high)
+                                                                 : std::countl_zero(high);
+      return i + static_cast<std::size_t>(bit / 8);
+    }
+  }
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80)
+    ++i;
+  return i;
+}
+
+inline bool is_ascii(std::string_view text) {
+  return prefix_length(text) == text.size();
 }
 
 constexpr bool equals_ignoring_case(std::string_view a, std::string_view b) {

@@ -216,6 +216,17 @@ std::string serialize_ipv6(const Ipv6Pieces& pieces) {
   return out;
 }
 
+// The host text as a domain: percent-decoded, with ill-formed UTF-8 as U+FFFD. `storage` holds it
+// when that changed the text; without a "%" the text stays as it is, valid UTF-8 already.
+std::string_view decode_domain(std::string_view input, std::string& storage) {
+  if (input.find('%') == std::string_view::npos)
+    return input;
+  storage = percent_decode(input);
+  if (!is_valid_utf8(storage))
+    storage = utf8_lossy(storage);
+  return storage;
+}
+
 bool is_forbidden_in_host(char c) {
   constexpr std::string_view kForbidden = std::string_view("\0\t\n\r #/:<>?@[\\]^|", 17);
   return kForbidden.find(c) != std::string_view::npos;
@@ -239,7 +250,8 @@ Result<std::string> parse_host(std::string_view input, bool opaque) {
     append_encoded(out, input, EncodeSet::c0_control);
     return out;
   }
-  auto domain = domain_to_ascii(utf8_lossy(percent_decode(input)));
+  std::string storage;
+  auto domain = domain_to_ascii(decode_domain(input, storage));
   if (!domain)
     return domain;
   if (ends_in_number(*domain))

@@ -1,5 +1,6 @@
 #include "platform/url/percent_encoding.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/base/ascii.h"
@@ -52,8 +53,17 @@ void append_encoded(std::string& out, unsigned char byte, EncodeSet set) {
 }
 
 void append_encoded(std::string& out, std::string_view bytes, EncodeSet set) {
-  for (const char c : bytes)
-    append_encoded(out, static_cast<unsigned char>(c), set);
+  while (!bytes.empty()) {
+    const auto plain = static_cast<std::size_t>(
+        std::find_if(bytes.begin(), bytes.end(),
+                     [&](char c) { return needs_encoding(static_cast<unsigned char>(c), set); }) -
+        bytes.begin());
+    out.append(bytes.substr(0, plain));
+    if (plain == bytes.size())
+      return;
+    append_encoded(out, static_cast<unsigned char>(bytes[plain]), set);
+    bytes.remove_prefix(plain + 1);
+  }
 }
 
 std::string percent_decode(std::string_view text) {

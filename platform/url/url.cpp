@@ -4,6 +4,7 @@
 #include "platform/url/url.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/base/ascii.h"
 #include "platform/base/utf.h"
@@ -130,6 +131,28 @@ std::optional<std::string> copy(const std::optional<std::string_view>& text) {
   return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
+// A set of bytes, for finding the next of them in the input.
+class ByteSet {
+ public:
+  consteval explicit ByteSet(std::string_view bytes) {
+    for (const char b : bytes)
+      bits_[static_cast<unsigned char>(b)] = true;
+  }
+  bool contains(char b) const { return bits_[static_cast<unsigned char>(b)]; }
+
+ private:
+  std::array<bool, 256> bits_{};
+};
+
+// The bytes that some states act on; they pass over all others. Special schemes take "\\" as "/".
+constexpr ByteSet kAuthorityStops("@/?#");
+constexpr ByteSet kSpecialAuthorityStops("@/?#\\");
+constexpr ByteSet kHostStops(":[]/?#");
+constexpr ByteSet kSpecialHostStops(":[]/?#\\");
+constexpr ByteSet kSegmentEnds("/?#");
+constexpr ByteSet kSpecialSegmentEnds("/?#\\");
+constexpr ByteSet kQueryEnds("#");
+
 enum class State {
   scheme_start,
   scheme,
@@ -206,6 +229,21 @@ class Parser {
   }
   // The input from the pointer on.
   std::string_view remaining() const { return slice(p_, size()); }
+  // Where the next of the `stops` bytes after the pointer is, or the end of the input. States
+  // that act on a few bytes only pass over the others in one go: they take the pointer to just
+  // before that place.
+  std::ptrdiff_t next_of(const ByteSet& stops) const {
+    const auto at =
+        std::find_if(in_.begin() + p_ + 1, in_.end(), [&](char b) { return stops.contains(b); });
+    return at - in_.begin();
+  }
+  void skip_to_next_of(const ByteSet& stops) { p_ = next_of(stops) - 1; }
+  // Appends the input from the pointer up to `end`, encoded, and leaves the pointer on the last
+  // byte appended.
+  void copy_until(std::ptrdiff_t end, std::string& out, EncodeSet set) {
+    append_encoded(out, slice(p_, end), set);
+    p_ = end - 1;
+  }
 
   void start_query() {
     url_.query.emplace();
@@ -485,6 +523,8 @@ bool Parser::authority_state(int c) {
       return failure("empty host");
     p_ = mark_ - 1;
     state_ = State::host;
+  } else {
+    skip_to_next_of(url_.special() ? kSpecialAuthorityStops : kAuthorityStops);
   }
   return true;
 }
@@ -513,6 +553,8 @@ bool Parser::host_state(int c) {
     inside_brackets_ = true;
   else if (c == ']')
     inside_brackets_ = false;
+  else
+    skip_to_next_of(url_.special() ? kSpecialHostStops : kHostStops);
   return true;
 }
 
@@ -640,7 +682,8 @@ void Parser::path_start_state(int c) {
 // Collects a segment and, at its end, appends it to the path or resolves it as "." or "..".
 void Parser::path_state(int c) {
   if (!ends_part(c)) {
-    append_encoded(buffer_, static_cast<unsigned char>(c), EncodeSet::path);
+    copy_until(next_of(url_.special() ? kSpecialSegmentEnds : kSegmentEnds), buffer_,
+               EncodeSet::path);
     return;
   }
   const bool slash = c == '/' || c == '\\';
@@ -679,20 +722,19 @@ void Parser::opaque_path_state(int c) {
   }
 }
 
-// Copies the query, encoded with the special-query set for special schemes.
+// Copies the query up to the "#", encoded with the special-query set for special schemes.
 void Parser::query_state(int c) {
-  if (c == '#') {
+  if (c == '#')
     start_fragment();
-  } else if (c != kEnd) {
-    append_encoded(*url_.query, static_cast<unsigned char>(c),
-                   url_.special() ? EncodeSet::special_query : EncodeSet::query);
-  }
+  else if (c != kEnd)
+    copy_until(next_of(kQueryEnds), *url_.query,
+               url_.special() ? EncodeSet::special_query : EncodeSet::query);
 }
 
 // Copies the fragment to the end of the input.
 void Parser::fragment_state(int c) {
   if (c != kEnd)
-    append_encoded(*url_.fragment, static_cast<unsigned char>(c), EncodeSet::fragment);
+    copy_until(size(), *url_.fragment, EncodeSet::fragment);
 }
 
 }  // namespace
