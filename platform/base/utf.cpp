@@ -1,5 +1,7 @@
 #include "platform/base/utf.h"
 
+#include "platform/base/ascii.h"
+
 namespace kg {
 namespace {
 
@@ -75,7 +77,10 @@ bool is_valid_utf8(std::string_view text) {
 
 std::optional<Utf8Error> find_utf8_error(std::string_view text) {
   std::size_t index = 0;
-  while (index < text.size()) {
+  while (true) {
+    index += ascii::prefix_length(text.substr(index));
+    if (index == text.size())
+      return std::nullopt;
     const Sequence sequence = leading_sequence(text.substr(index));
     if (sequence.length == 0) {
       return Utf8Error{
@@ -83,23 +88,21 @@ std::optional<Utf8Error> find_utf8_error(std::string_view text) {
     }
     index += sequence.length;
   }
-  return std::nullopt;
 }
 
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  while (!bytes.empty()) {
-    const Sequence sequence = leading_sequence(bytes);
-    if (sequence.length == 0) {
-      append_utf8(out, kReplacement);
-      bytes.remove_prefix(sequence.subpart);
-    } else {
-      out.append(bytes.substr(0, sequence.length));
-      bytes.remove_prefix(sequence.length);
+  while (true) {
+    const std::optional<Utf8Error> error = find_utf8_error(bytes);
+    if (!error) {
+      out.append(bytes);
+      return out;
     }
+    out.append(bytes.substr(0, error->index));
+    append_utf8(out, kReplacement);
+    bytes.remove_prefix(error->index + error->length.value_or(bytes.size() - error->index));
   }
-  return out;
 }
 
 std::string utf16le_to_utf8(std::span<const std::uint8_t> bytes) {

@@ -26,6 +26,11 @@ TEST(Utf8, ValidityAndLossyRepair) {
       {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
       {"\xE2\x82", false, "\xEF\xBF\xBD"},                              // truncated: one subpart
       {"\xF4\x90\x80\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      // Long ASCII runs around the sequences, ending on and off an eight-byte boundary.
+      {"https://example.com/\xC3\xA9t\xC3\xA9/page", true,
+       "https://example.com/\xC3\xA9t\xC3\xA9/page"},
+      {"abcdefghijklmno\xFFpqrstuvwxyz\xE2\x82", false,
+       "abcdefghijklmno\xEF\xBF\xBDpqrstuvwxyz\xEF\xBF\xBD"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
@@ -51,6 +56,11 @@ TEST(Utf8, FirstErrorHasItsIndexAndLengthOrIsIncomplete) {
       {"ab\xE2\x82", Utf8Error{2, std::nullopt}},  // ends inside a sequence
       {"\xF0\x9F\x98", Utf8Error{0, std::nullopt}},
       {"\xE2\x82\xAC\xC3", Utf8Error{3, std::nullopt}},
+      {"abcdefgh\x80", Utf8Error{8, 1}},
+      {"abcdefghijklmnop\xC3\xA9qrstuvw\xE2\x28\xA1", Utf8Error{25, 1}},
+      {"\xC3\xA9"
+       "abcdefghijklmnopqrstu\xF0\x9F\x98",
+       Utf8Error{23, std::nullopt}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(find_utf8_error(c.bytes), c.error) << testing::PrintToString(c.bytes);

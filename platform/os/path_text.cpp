@@ -1,11 +1,12 @@
 #include "platform/os/path_text.h"
 
+#include "platform/base/ascii.h"
+
 namespace kg::os {
 namespace {
 
 bool is_drive(std::string_view p) {
-  return p.size() >= 2 && p[1] == ':' &&
-         ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
+  return p.size() >= 2 && p[1] == ':' && ascii::is_alpha(p[0]);
 }
 
 // Length of the part that no component walk may remove: the Windows prefix (drive or

@@ -4,6 +4,9 @@
 #include <unicode/uidna.h>
 
 #include <algorithm>
+#include <array>
+
+#include "platform/base/ascii.h"
 
 namespace kg::url {
 namespace {
@@ -50,23 +53,28 @@ Result<std::string> uts46_to_ascii(std::string_view domain) {
   return fail(std::string(kInvalidName));
 }
 
-bool is_forbidden_in_domain(unsigned char c) {
-  constexpr std::string_view kForbidden = " #%/:<>?@[\\]^|";
-  return c <= 0x1F || c == 0x7F || kForbidden.find(static_cast<char>(c)) != std::string_view::npos;
+constexpr std::array<bool, 256> kForbiddenInDomain = [] {
+  std::array<bool, 256> forbidden{};
+  for (unsigned c = 0; c <= 0x1F; ++c)
+    forbidden[c] = true;
+  forbidden[0x7F] = true;
+  for (const char c : std::string_view(" #%/:<>?@[\\]^|"))
+    forbidden[static_cast<unsigned char>(c)] = true;
+  return forbidden;
+}();
+
+bool is_forbidden_in_domain(char c) {
+  return kForbiddenInDomain[static_cast<unsigned char>(c)];
 }
 
 }  // namespace
 
 Result<std::string> domain_to_ascii(std::string_view domain) {
-  const bool ascii =
-      std::all_of(domain.begin(), domain.end(), [](char c) { return (c & 0x80) == 0; });
   std::string result;
-  if (ascii) {
+  if (ascii::is_ascii(domain)) {
     result.assign(domain);
-    for (char& c : result) {
-      if (c >= 'A' && c <= 'Z')
-        c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : result)
+      c = ascii::to_lower(c);
   } else {
     auto converted = uts46_to_ascii(domain);
     if (!converted)
@@ -75,10 +83,8 @@ Result<std::string> domain_to_ascii(std::string_view domain) {
   }
   if (result.empty())
     return fail(std::string(kInvalidName));
-  if (std::any_of(result.begin(), result.end(),
-                  [](char c) { return is_forbidden_in_domain(static_cast<unsigned char>(c)); })) {
+  if (std::any_of(result.begin(), result.end(), is_forbidden_in_domain))
     return fail(std::string("invalid domain character"));
-  }
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/base/ascii.h"
 #include "platform/base/utf.h"
 #include "platform/url/domain_to_ascii.h"
 #include "platform/url/percent_encoding.h"
@@ -14,10 +15,6 @@ namespace {
 
 constexpr std::string_view kInvalidIpv4 = "invalid IPv4 address";
 constexpr std::string_view kInvalidIpv6 = "invalid IPv6 address";
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 // One part of an IPv4 address: decimal, octal after a leading 0, hex after 0x. Values beyond
 // 2^32 stay at 2^32 + 1, which every caller refuses alike.
@@ -35,7 +32,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view text) {
   constexpr std::uint64_t kTooBig = (std::uint64_t{1} << 32) + 1;
   std::uint64_t value = 0;
   for (const char c : text) {
-    const int digit = hex_value(c);
+    const int digit = ascii::hex_value(c);
     if (digit < 0 || static_cast<unsigned>(digit) >= radix)
       return std::nullopt;
     value = std::min(value * radix + static_cast<unsigned>(digit), kTooBig);
@@ -53,7 +50,7 @@ bool ends_in_number(std::string_view domain) {
   }
   const std::size_t dot = domain.rfind('.');
   const std::string_view last = dot == std::string_view::npos ? domain : domain.substr(dot + 1);
-  if (!last.empty() && std::all_of(last.begin(), last.end(), is_digit))
+  if (!last.empty() && std::all_of(last.begin(), last.end(), ascii::is_digit))
     return true;
   return parse_ipv4_number(last).has_value();
 }
@@ -120,8 +117,8 @@ std::optional<Ipv6Pieces> parse_ipv6_pieces(std::string_view text) {
     }
     unsigned value = 0;
     std::size_t length = 0;
-    while (length < 4 && p < text.size() && hex_value(at(p)) >= 0) {
-      value = value * 16 + static_cast<unsigned>(hex_value(at(p)));
+    while (length < 4 && p < text.size() && ascii::hex_value(at(p)) >= 0) {
+      value = value * 16 + static_cast<unsigned>(ascii::hex_value(at(p)));
       ++p;
       ++length;
     }
@@ -137,10 +134,10 @@ std::optional<Ipv6Pieces> parse_ipv6_pieces(std::string_view text) {
             return std::nullopt;
           ++p;
         }
-        if (!is_digit(at(p)))
+        if (!ascii::is_digit(at(p)))
           return std::nullopt;
         int part = -1;
-        while (is_digit(at(p))) {
+        while (ascii::is_digit(at(p))) {
           const int digit = at(p) - '0';
           if (part == 0)
             return std::nullopt;
@@ -219,6 +216,17 @@ std::string serialize_ipv6(const Ipv6Pieces& pieces) {
   return out;
 }
 
+// The host text as a domain: percent-decoded, with ill-formed UTF-8 as U+FFFD. `storage` holds it
+// when that changed the text; without a "%" the text stays as it is, valid UTF-8 already.
+std::string_view decode_domain(std::string_view input, std::string& storage) {
+  if (input.find('%') == std::string_view::npos)
+    return input;
+  storage = percent_decode(input);
+  if (!is_valid_utf8(storage))
+    storage = utf8_lossy(storage);
+  return storage;
+}
+
 bool is_forbidden_in_host(char c) {
   constexpr std::string_view kForbidden = std::string_view("\0\t\n\r #/:<>?@[\\]^|", 17);
   return kForbidden.find(c) != std::string_view::npos;
@@ -242,12 +250,13 @@ Result<std::string> parse_host(std::string_view input, bool opaque) {
     append_encoded(out, input, EncodeSet::c0_control);
     return out;
   }
-  auto ascii = domain_to_ascii(utf8_lossy(percent_decode(input)));
-  if (!ascii)
-    return ascii;
-  if (ends_in_number(*ascii))
-    return parse_ipv4(*ascii);
-  return ascii;
+  std::string storage;
+  auto domain = domain_to_ascii(decode_domain(input, storage));
+  if (!domain)
+    return domain;
+  if (ends_in_number(*domain))
+    return parse_ipv4(*domain);
+  return domain;
 }
 
 }  // namespace kg::url

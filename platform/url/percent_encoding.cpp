@@ -1,6 +1,9 @@
 #include "platform/url/percent_encoding.h"
 
+#include <algorithm>
 #include <array>
+
+#include "platform/base/ascii.h"
 
 namespace kg::url {
 namespace {
@@ -36,16 +39,6 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 bool needs_encoding(unsigned char byte, EncodeSet set) {
   return (kSets[byte] & bit(set)) != 0;
 }
@@ -60,16 +53,25 @@ void append_encoded(std::string& out, unsigned char byte, EncodeSet set) {
 }
 
 void append_encoded(std::string& out, std::string_view bytes, EncodeSet set) {
-  for (const char c : bytes)
-    append_encoded(out, static_cast<unsigned char>(c), set);
+  while (!bytes.empty()) {
+    const auto plain = static_cast<std::size_t>(
+        std::find_if(bytes.begin(), bytes.end(),
+                     [&](char c) { return needs_encoding(static_cast<unsigned char>(c), set); }) -
+        bytes.begin());
+    out.append(bytes.substr(0, plain));
+    if (plain == bytes.size())
+      return;
+    append_encoded(out, static_cast<unsigned char>(bytes[plain]), set);
+    bytes.remove_prefix(plain + 1);
+  }
 }
 
 std::string percent_decode(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const int high = text[i] == '%' && i + 2 < text.size() ? hex_value(text[i + 1]) : -1;
-    const int low = high >= 0 ? hex_value(text[i + 2]) : -1;
+    const int high = text[i] == '%' && i + 2 < text.size() ? ascii::hex_value(text[i + 1]) : -1;
+    const int low = high >= 0 ? ascii::hex_value(text[i + 2]) : -1;
     if (low >= 0) {
       out.push_back(static_cast<char>(high * 16 + low));
       i += 2;

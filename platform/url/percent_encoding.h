@@ -25,9 +25,6 @@ bool needs_encoding(unsigned char byte, EncodeSet set);
 void append_encoded(std::string& out, unsigned char byte, EncodeSet set);
 void append_encoded(std::string& out, std::string_view bytes, EncodeSet set);
 
-// The value of a hexadecimal digit, or -1.
-int hex_value(char c);
-
 // Replaces every %XX (two hex digits) with its byte; other text is kept as it is.
 std::string percent_decode(std::string_view text);
 

@@ -51,9 +51,24 @@ class Url {
   }
   bool has_query() const { return query_begin_ != kAbsent; }
 
+  // The serialization and, as offsets into it, where each part begins and ends:
+  //
+  //   https://user:pass@example.com:8080/a/b?q=1#top
+  //        |  |   ||   ||          |    |   |   fragment_begin_ (at the "#")
+  //        |  |   ||   ||          |    |   query_begin_ (at the "?")
+  //        |  |   ||   ||          |    path_begin_ (the path ends at the "?", the "#" or the end)
+  //        |  |   ||   ||          host_end_ (port_ holds the port's value)
+  //        |  |   ||   |host_begin_
+  //        |  |   ||   password_end_
+  //        |  |   |password_begin_
+  //        |  |   username_end_
+  //        |  username_begin_
+  //        scheme_end_ (at the ":"; the scheme begins at 0)
+  //
+  // Without a password, password_begin_ and password_end_ are username_end_; without a host,
+  // all of username_begin_ to host_end_ sit just after the ":". Without a query or fragment,
+  // its begin is kAbsent.
   std::string href_;
-  // Offsets into href_: each part runs from its begin to its end; the query begins at its "?"
-  // and the fragment at its "#".
   std::uint32_t scheme_end_ = 0;
   std::uint32_t username_begin_ = 0, username_end_ = 0;
   std::uint32_t password_begin_ = 0, password_end_ = 0;

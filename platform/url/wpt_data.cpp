@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/base/ascii.h"
+
 namespace kg::url::wpt {
 namespace {
 
@@ -12,11 +14,7 @@ int escaped_unit(std::string_view text, std::size_t at) {
     return -1;
   int value = 0;
   for (std::size_t i = at + 2; i < at + 6; ++i) {
-    const char c = text[i];
-    const int digit = c >= '0' && c <= '9'   ? c - '0'
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                             : -1;
+    const int digit = ascii::hex_value(text[i]);
     if (digit < 0)
       return -1;
     value = value * 16 + digit;

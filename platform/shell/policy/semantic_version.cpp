@@ -3,19 +3,17 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/base/ascii.h"
+
 namespace kg::shell {
 namespace {
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 bool is_identifier_char(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+  return ascii::is_alphanumeric(c) || c == '-';
 }
 
 bool is_number(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), is_digit);
+  return !text.empty() && std::all_of(text.begin(), text.end(), ascii::is_digit);
 }
 
 Result<std::uint64_t> number(std::string_view text, std::string_view what) {

@@ -1,17 +1,12 @@
 #include "setup/src/commands/pick_folder.h"
 
+#include "platform/base/ascii.h"
 #include "platform/shell/calls/arguments.h"
 #include "setup/src/locations/location_info.h"
 #include "setup/src/locations/proposals.h"
 
 namespace kg::setup {
 namespace {
-
-bool equals_ascii_case_insensitive(std::string_view a, std::string_view b) {
-  const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return fold(x) == fold(y); });
-}
 
 std::optional<std::string> choose_folder_blocking(shell::Application& app,
                                                   const std::optional<std::string>& start_folder) {
@@ -23,7 +18,7 @@ std::optional<std::string> choose_folder_blocking(shell::Application& app,
 
 std::string product_folder(const std::string& chosen, os::PathStyle style) {
   const std::optional<std::string> last = os::file_name(chosen, style);
-  if (last && equals_ascii_case_insensitive(*last, kProductFolderName))
+  if (last && ascii::equals_ignoring_case(*last, kProductFolderName))
     return chosen;
   return os::join_path(chosen, kProductFolderName, style);
 }

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/ascii.h"
 #include "platform/os/files.h"
 #include "platform/os/path_text.h"
 #include "setup/src/install/release_manifest.h"
@@ -17,7 +18,7 @@ constexpr std::size_t kReadBackBlock = 1 << 20;
 constexpr std::string_view kInstallerLabel = "KesselGrint installer";
 
 bool is_version_character(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.';
+  return ascii::is_alphanumeric(c) || c == '.';
 }
 
 std::string version_part(const nlohmann::json& manifest) {
