@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include "platform/base/ascii.h"
 #include "platform/base/utf.h"
 #include "platform/http/address.h"
 
@@ -12,17 +13,6 @@ namespace kg::http {
 namespace {
 
 using BlockReader = std::function<bool(std::span<const std::uint8_t>)>;
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size())
-    return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] + 32) : text[i];
-    if (c != prefix[i])
-      return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -116,7 +106,7 @@ struct Transfer {
           text.remove_suffix(1);
         head_reason = utf8_lossy(text);
       }
-    } else if (starts_with_ignoring_case(line, "location:")) {
+    } else if (ascii::starts_with_ignoring_case(line, "location:")) {
       head_has_location = true;
     } else if (line == "\r\n" || line == "\n") {
       // The end of a head: the final one unless it is interim or a redirect that is followed.
