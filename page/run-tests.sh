@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs the page's packages, builds the pages into a private folder and runs the page tests:
-# Vitest (logic, components, the page-side shell interface), then the built page in Chromium.
-# KG_PAGE_WORK_DIR holds the build and the screenshots (default: <repo>/build/page-tests).
+# Copies the page into a private folder (stage.sh), installs its packages there, builds the
+# pages and runs the page tests: Vitest (logic, components, the page-side shell interface), then
+# the built page in Chromium. KG_PAGE_WORK_DIR holds the copy, the build and the screenshots
+# (default: <repo>/build/page-tests); nothing is written into the checkout.
 set -uo pipefail
-cd "$(dirname "$0")"
-work=${KG_PAGE_WORK_DIR:-$(cd .. && pwd)/build/page-tests}
+page=$(cd "$(dirname "$0")" && pwd)
+work=${KG_PAGE_WORK_DIR:-$(cd "$page/.." && pwd)/build/page-tests}
 export KG_PAGE_DIST="$work/dist"
 export KG_PAGE_SCREENSHOTS="$work/screenshots"
+bash "$page/stage.sh" "$work/stage" || exit 1
+cd "$work/stage/page"
 
 failed=()
 step() {

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Parses and serializes the web-platform-tests URL inputs with our parser and with Node's URL
 # class, one after the other, and prints parses per second and the ratio for each input set.
-# DATA overrides the data folder (default: shared/testdata/url beside the checkout).
+# DATA overrides the data folder (default: platform/url/testdata).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
-data=${DATA:-$(cd .. && pwd)/shared/testdata/url}
+data=${DATA:-platform/url/testdata}
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} >/dev/null
 cmake --build "$build_dir" --target url_bench -j "$(nproc)" >/dev/null
 ours=$("$build_dir/platform/url/url_bench" "$data")

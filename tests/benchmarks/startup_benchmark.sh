@@ -11,7 +11,6 @@ if [[ -z "${KG_IN_XVFB:-}" ]]; then
 fi
 build=$(cd "$1" && pwd)
 runs=${2:-7}
-root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export GSETTINGS_BACKEND=memory TMPDIR=$work XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
@@ -26,7 +25,7 @@ field() { sed -n "s/.*$1=\([0-9-]*\).*/\1/p"; }
 : >"$work/program" >"$work/baseline"
 for _ in $(seq "$runs"); do
   "$probe" "${point[@]}" "$build/setup/src/main/kesselgrint-setup" >>"$work/program"
-  "$probe" "${point[@]}" "$build/tests/benchmarks/minimal_webview" "$root/dist" setup.html >>"$work/baseline"
+  "$probe" "${point[@]}" "$build/tests/benchmarks/minimal_webview" "$build/page/dist" setup.html >>"$work/baseline"
 done
 for who in program baseline; do
   paint=$(field paint_ms <"$work/$who" | median)

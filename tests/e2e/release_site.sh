@@ -5,6 +5,8 @@
 # at tampered/ (same name, same signature). Then:
 #   publish <address path>   the manifest names https://kesselgrint.app<address path>
 #   answer_manifest <status> the manifest's address answers that status (none: the manifest)
+#   hold_download            a download from /gated/ stops halfway (needs `download_gate`, the
+#   let_download_finish      server's --gate file) until let_download_finish
 
 readonly release_version=1.4.2
 readonly installer_name=KesselGrint_${release_version}_installer.exe
@@ -39,3 +41,6 @@ answer_manifest() {
     echo "$1" >"$release_site/desktop/latest.json.status"
   fi
 }
+
+hold_download() { rm -f "$download_gate"; }
+let_download_finish() { touch "$download_gate"; }

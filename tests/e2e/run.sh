@@ -111,12 +111,12 @@ source "$here/setup_screens.sh"
 
 site=$work/site
 make_release_site "$site" "$installer" "$source_dir/tests/keys/test-minisign.key"
-# A download from /slow/ takes about 4 s, long enough to see it on the installing screen.
-slow_block=$(($(stat -c %s "$installer") / 40 + 1))
+# A download from /gated/ stops halfway until the gate file exists: the test opens it once it
+# has read the installing screen (hold_download, let_download_finish in release_site.sh).
+download_gate=$work/download-gate
 python3 "$source_dir/tests/release_server/release_server.py" --root "$site" \
   --cert "$work/ca/server.pem" --key "$work/ca/server.key" --host 127.0.0.1 --port 443 \
-  --log "$work/requests.log" --slow-block "$slow_block" --slow-interval 0.1 \
-  >"$work/server.out" 2>&1 &
+  --log "$work/requests.log" --gate "$download_gate" >"$work/server.out" 2>&1 &
 server_listens() { grep -q '^port 443$' "$work/server.out"; }
 wait_for server_listens || {
   cat "$work/server.out" >&2

@@ -65,11 +65,14 @@ press 01-fresh-welcome "Next to League of Legends"
 check "next to League: $beside_league" await_screen 02-fresh-welcome-next-to-league "$beside_league"
 check "with its free space: $(free_space_line "$beside_league")" \
   screen_shows 02-fresh-welcome-next-to-league "$(free_space_line "$beside_league")"
-publish "/slow/downloads/$installer_name"
+# The download stops halfway until the installing screen has been read.
+publish "/gated/downloads/$installer_name"
+hold_download
 press 02-fresh-welcome-next-to-league "Install"
 check "the installing screen counts the download" \
   await_screen 03-fresh-downloading "/ $download_size" moving
 check "headed Installing" screen_shows 03-fresh-downloading "Installing..."
+let_download_finish
 check "the done screen" await_screen 04-fresh-done "KesselGrint is ready!"
 check "the installer ran with /S and /D=$beside_league" installer_arguments_were "$beside_league"
 check "kesselgrint.exe exists" test -f "$beside_league/kesselgrint.exe"
@@ -93,10 +96,12 @@ check "the update screen" await_screen 05-update-welcome "Update KesselGrint"
 check "shows the installed folder" screen_shows 05-update-welcome "$beside_league"
 check "as the current installation" screen_shows 05-update-welcome "Current installation"
 check "offers no shortcut" bash -c "! grep -qF 'desktop shortcut' '$shots/05-update-welcome.txt'"
+hold_download
 press 05-update-welcome "Update"
 check "the updating screen counts the download" \
   await_screen 06-update-progress "/ $download_size" moving
 check "headed Updating" screen_shows 06-update-progress "Updating..."
+let_download_finish
 check "the done screen" await_screen 07-update-done "KesselGrint is ready!"
 check "the installer ran again with /D=$beside_league" installer_arguments_were "$beside_league"
 product_stopped() { [[ ! -e /proc/$product_pid || "$(ps -o stat= -p "$product_pid")" == Z* ]]; }

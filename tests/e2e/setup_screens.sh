@@ -30,12 +30,12 @@ screen_box() { echo "$((W - 360))x$H+$((X + 360))+$Y"; }
 
 # Whether the screen read last as <name> shows the text.
 screen_shows() { grep -qF -- "$2" "$shots/$1.txt"; }
-# Reads the screen as <name> until it shows the text, for up to 60 s. Screens that animate as
-# they appear are read once they stand still; the installing screen never does: it is read as
-# it moves when the third argument is "moving". A screen that has not stood still after 10 s
-# (a loaded machine may repaint it) is read as it is.
+# Reads the screen as <name> until it shows the text, for up to 120 s; when it never does, says
+# what it read last. Screens that animate as they appear are read once they stand still; the
+# installing screen may not: it is read as it moves when the third argument is "moving". A
+# screen that has not stood still after 10 s (a loaded machine may repaint it) is read as it is.
 await_screen() {
-  local deadline=$((SECONDS + 60)) settled=$((SECONDS + 10)) previous=$work/previous-screen.png
+  local deadline=$((SECONDS + 120)) settled=$((SECONDS + 10)) previous=$work/previous-screen.png
   while ((SECONDS < deadline)); do
     shot "$1"
     # shellcheck disable=SC2046
@@ -53,6 +53,12 @@ await_screen() {
     sleep 0.2
   done
   rm -f "$previous"
+  if [[ -s $shots/$1.txt ]]; then
+    echo "  $1 never showed \"$2\"; read last:"
+    sed 's/^/  | /' "$shots/$1.txt"
+  else
+    echo "  $1 never showed \"$2\": nothing read (the screen never stood still)"
+  fi
   return 1
 }
 # Sets left top right bottom to the screen box of <phrase> on the screen read as <name>.

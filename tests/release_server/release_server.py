@@ -16,6 +16,9 @@ Serves the files of --root ("/" serves index.html), except that a file <name>.st
   /truncated/<path>          /<path> announced whole, half sent, then the connection closed
   /slow/<path>               /<path> sent in small blocks with pauses between them
   /announce/<length>/<path>  /<path> announced as <length> bytes, sent, then the connection closed
+  /gated/<path>              /<path> announced whole, its first half sent, the rest held until
+                             the file named by --gate exists (a test creates it once it has seen
+                             the transfer under way)
 
 Prints "port <n>" on its first line once it listens. With --log, appends one JSON line per
 request: the path, the client's port (one per connection) and the request headers.
@@ -33,6 +36,8 @@ import time
 import urllib.parse
 
 BLOCK = 1 << 20
+# How often a held body looks for its gate file.
+GATE_POLL = 0.05
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -67,6 +72,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send_truncated(self.read_file(parts[1:]))
             elif parts[0] == "slow":
                 self.send_slowly(self.read_file(parts[1:]))
+            elif parts[0] == "gated" and self.server.gate:
+                self.send_gated(self.read_file(parts[1:]))
             elif parts[0] == "announce" and len(parts) >= 2:
                 self.send_announced(int(parts[1]), self.read_file(parts[2:]))
             else:
@@ -156,6 +163,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             time.sleep(self.server.slow_interval)
 
+    def send_gated(self, body):
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        half = len(body) // 2
+        self.wfile.write(body[:half])
+        self.wfile.flush()
+        while not os.path.exists(self.server.gate):
+            time.sleep(GATE_POLL)
+        self.wfile.write(body[half:])
+
 
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
@@ -165,6 +183,7 @@ class Server(http.server.ThreadingHTTPServer):
         self.root = os.path.realpath(args.root)
         self.slow_block = args.slow_block
         self.slow_interval = args.slow_interval
+        self.gate = args.gate
         self.log_file = args.log
         self.log_lock = threading.Lock()
         self.tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -201,6 +220,7 @@ def main():
     parser.add_argument("--log")
     parser.add_argument("--slow-block", type=int, default=1024)
     parser.add_argument("--slow-interval", type=float, default=0.1)
+    parser.add_argument("--gate", help="the file whose existence lets /gated/ bodies finish")
     args = parser.parse_args()
     server = Server((args.host, args.port), args)
     print("port %d" % server.server_address[1], flush=True)

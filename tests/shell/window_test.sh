@@ -56,19 +56,16 @@ check "the background is #0b0f0a at the bottom-right corner" \
   pixel_is setup-page $((X + W - 2)) $((Y + H - 2)) "#0b0f0a"
 
 # A press on the page's title strip moves the window; a double press there changes nothing.
-xdotool mousemove $((X + 300)) $((Y + 20)) mousedown 1 sleep 0.3 \
-  mousemove_relative -- 60 40 sleep 0.3 mousemove_relative -- 40 20 sleep 0.3 mouseup 1
-moved() { geometry "$window"; test "$X,$Y" = 300,292; }
-check "dragging the title strip moves the window by 100,60" wait_for moved
+check "dragging the title strip moves the window by 100,60" drag_by "$window" 300 20 100 60
 geometry "$window"
+check "at 300,292, got $X,$Y" test "$X,$Y" = 300,292
 xdotool mousemove $((X + 300)) $((Y + 20)) click --repeat 2 --delay 80 1
 sleep 1
 geometry "$window"
 check "a double press on the strip keeps 880x560 at 300,292" test "$W,$H,$X,$Y" = 880,560,300,292
 
-xdotool mousemove $((X + 856)) $((Y + 22)) click 1
 ended() { ! is_running "$pid"; }
-check "the page's close button ends the program" wait_for ended
+check "the page's close button ends the program" click_until "$window" 856 22 ended
 code=$(exit_code_of "$pid")
 check "with exit code 0, got $code" test "$code" -eq 0
 
@@ -97,12 +94,9 @@ done
 xdotool mousemove $((X + 140)) $((Y + 220)) click 1
 dialog_window() { xdotool search --onlyvisible --name '^Choose where to install KesselGrint$' | head -1; }
 check "the folder dialog opens with its title" wait_for dialog_window
-shot folder-dialog
 dialog=$(dialog_window)
-focus "$dialog"
-xdotool key --window "$dialog" Escape
-dialog_closed() { [[ -z "$(dialog_window)" ]]; }
-check "Escape closes the dialog" wait_for dialog_closed
+check "and is drawn" wait_for window_settled "$dialog" folder-dialog
+check "Escape closes the dialog" key_until_closed dialog_window Escape
 picked_null() { shot after-pick; pixel_is after-pick $(square 8) "#00c000"; }
 check "pick_folder answers null" wait_for picked_null
 
@@ -111,29 +105,24 @@ check "pick_folder answers null" wait_for picked_null
 xdotool mousemove $((X + 380)) $((Y + 220)) click 1
 check "the folder dialog opens again" wait_for dialog_window
 dialog=$(dialog_window)
-focus "$dialog"
-sleep 0.5
-shot folder-dialog-start-folder
-xdotool key --window "$dialog" Return
-check "Return closes the dialog" wait_for dialog_closed
+check "and shows its start folder" wait_for window_settled "$dialog" folder-dialog-start-folder
+check "Return closes the dialog" key_until_closed dialog_window Return
 picked_folder() { shot after-pick-folder; pixel_is after-pick-folder $(square 9) "#00c000"; }
 check "pick_folder answers /usr/share/KesselGrint" wait_for picked_folder
 
-# Minimise needs a window manager to carry it out: start one now.
+# Minimise needs a window manager to carry it out: start one now, and go on once it manages the
+# window.
 openbox --sm-disable >/dev/null 2>&1 &
-sleep 1
-geometry "$window"
-xdotool mousemove $((X + 820)) $((Y + 20)) click 1
+normal() { xprop -id "$window" WM_STATE | grep -q 'window state: Normal'; }
+check "a window manager manages the window" wait_for normal
+check "and shows it" wait_for is_viewable "$window"
 iconic() { xprop -id "$window" WM_STATE | grep -q 'window state: Iconic'; }
-check "the minimise button minimises the window" wait_for iconic
+check "the minimise button minimises the window" click_until "$window" 820 20 iconic
 xdotool windowmap "$window"
 xdotool windowactivate --sync "$window" 2>/dev/null || true
-normal() { xprop -id "$window" WM_STATE | grep -q 'window state: Normal'; }
 check "the window comes back" wait_for normal
-sleep 0.5
-geometry "$window"
-xdotool mousemove $((X + 860)) $((Y + 20)) click 1
-check "the close button ends the program" wait_for ended
+check "and is shown" wait_for is_viewable "$window"
+check "the close button ends the program" click_until "$window" 860 20 ended
 code=$(exit_code_of "$pid")
 check "with exit code 0, got $code" test "$code" -eq 0
 
