@@ -55,14 +55,16 @@ check "the setup page renders (its Install button is drawn)" wait_for install_bu
 check "the background is #0b0f0a at the bottom-right corner" \
   pixel_is setup-page $((X + W - 2)) $((Y + H - 2)) "#0b0f0a"
 
-# A press on the page's title strip moves the window; a double press there changes nothing.
+# A press on the page's title strip moves the window; a double press there changes nothing: the
+# window keeps its size and leaves no drag behind, so the next drag moves it back by as much.
 check "dragging the title strip moves the window by 100,60" drag_by "$window" 300 20 100 60
 geometry "$window"
 check "at 300,292, got $X,$Y" test "$X,$Y" = 300,292
 xdotool mousemove $((X + 300)) $((Y + 20)) click --repeat 2 --delay 80 1
-sleep 1
+check "after a double press on the strip, a drag moves the window back by 100,60" \
+  drag_by "$window" 300 20 -100 -60
 geometry "$window"
-check "a double press on the strip keeps 880x560 at 300,292" test "$W,$H,$X,$Y" = 880,560,300,292
+check "a double press on the strip keeps 880x560, at 200,232" test "$W,$H,$X,$Y" = 880,560,200,232
 
 ended() { ! is_running "$pid"; }
 check "the page's close button ends the program" click_until "$window" 856 22 ended

@@ -18,7 +18,8 @@
 
 namespace kg::shell {
 
-// The last press of a mouse button on a web view: a window drag starts from it.
+// A mouse button held down on a web view, from its press to its release: a window drag starts
+// from it.
 struct ButtonPress {
   guint button = 0;
   gint root_x = 0;
@@ -34,7 +35,7 @@ struct WebWindow {
   // Counts the documents the web view has shown; an answer meant for an earlier document is
   // dropped.
   std::uint64_t document = 0;
-  std::optional<ButtonPress> last_press;
+  std::optional<ButtonPress> held_press;
 };
 
 struct AppState;

@@ -62,9 +62,19 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
   const WindowLink& link = *static_cast<WindowLink*>(data);
   if (WebWindow* window = link.window()) {
-    window->last_press = ButtonPress{event->button, static_cast<gint>(event->x_root),
+    window->held_press = ButtonPress{event->button, static_cast<gint>(event->x_root),
                                      static_cast<gint>(event->y_root), event->time};
   }
+  return FALSE;
+}
+
+// A drag the page asks for once the button is up again would never end: the window would follow
+// the pointer until the next press.
+gboolean on_button_release(GtkWidget*, GdkEventButton* event, gpointer data) {
+  const WindowLink& link = *static_cast<WindowLink*>(data);
+  if (WebWindow* window = link.window();
+      window && window->held_press && window->held_press->button == event->button)
+    window->held_press.reset();
   return FALSE;
 }
 
@@ -205,6 +215,7 @@ Status WindowBuilder::build() {
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), link);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), link);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), link);
+  g_signal_connect(view, "button-release-event", G_CALLBACK(on_button_release), link);
   g_signal_connect(gtk_window, "destroy", G_CALLBACK(on_destroy), link);
   gtk_container_add(GTK_CONTAINER(gtk_window), view);
 

@@ -7,9 +7,9 @@ namespace kg::shell {
 namespace {
 
 void start_dragging(WebWindow& window) {
-  if (!window.last_press)
+  if (!window.held_press)
     return;
-  const ButtonPress& press = *window.last_press;
+  const ButtonPress& press = *window.held_press;
   gtk_window_begin_move_drag(window.window, static_cast<gint>(press.button), press.root_x,
                              press.root_y, press.time);
 }
