@@ -12,7 +12,7 @@
 # them. It runs the scenarios of scenarios.sh, which keep a screenshot of each screen in
 # <output folder>/screenshots; the program's output (setup.log) and the requests the server
 # answered (requests.log) are kept in <output folder>. "benchmark" times the fresh install
-# instead (see benchmark.sh).
+# instead (see benchmarks/e2e/fresh_install.sh).
 # Exit codes: 0 passed, 1 failed, 77 skipped (not root, or no namespaces here).
 set -euo pipefail
 
@@ -139,8 +139,8 @@ wait_for xdpyinfo || {
 
 if [[ ${1:-} == benchmark ]]; then
   shift
-  # shellcheck source=benchmark.sh
-  source "$here/benchmark.sh"
+  # shellcheck source=../../benchmarks/e2e/fresh_install.sh
+  source "$source_dir/benchmarks/e2e/fresh_install.sh"
   exit
 fi
 # shellcheck source=scenarios.sh

@@ -1,6 +1,6 @@
-# Times the fresh install end to end against the sum of its parts. Sourced by run.sh inside its
-# namespaces, with the release server and Xvfb running; the first argument left is the number
-# of rounds (default 5). Prints the median of each time, in seconds.
+# Times the fresh install end to end against the sum of its parts. Sourced by tests/e2e/run.sh
+# ("benchmark" mode) inside its namespaces, with the release server and Xvfb running; the first
+# argument left is the number of rounds (default 5). Prints the median of each time, in seconds.
 #
 #   start to page     from starting the program to its page drawn (the Install button there)
 #   Install to done   from pressing Install to the done screen drawn

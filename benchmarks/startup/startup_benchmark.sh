@@ -15,7 +15,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export GSETTINGS_BACKEND=memory TMPDIR=$work XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
 export NO_AT_BRIDGE=1
-probe=$build/tests/benchmarks/startup_probe
+probe=$build/benchmarks/startup_probe
+baseline=$build/benchmarks/minimal_webview
+# The page files this build folder embeds, which the baseline shows from disk.
+page=$(sed -n 's/^KG_PAGE_DIST_DIR:INTERNAL=//p' "$build/CMakeCache.txt")
 # The Install button's colour, inside the centred 880x560 window.
 point=(500 470 ffd84a)
 
@@ -25,7 +28,7 @@ field() { sed -n "s/.*$1=\([0-9-]*\).*/\1/p"; }
 : >"$work/program" >"$work/baseline"
 for _ in $(seq "$runs"); do
   "$probe" "${point[@]}" "$build/setup/src/main/kesselgrint-setup" >>"$work/program"
-  "$probe" "${point[@]}" "$build/tests/benchmarks/minimal_webview" "$build/page/dist" setup.html >>"$work/baseline"
+  "$probe" "${point[@]}" "$baseline" "$page" setup.html >>"$work/baseline"
 done
 for who in program baseline; do
   paint=$(field paint_ms <"$work/$who" | median)
