@@ -18,7 +18,12 @@ export function TitleBar() {
   const dragRegion = { [DRAG_REGION_ATTRIBUTE]: 'true' };
   return (
     <div className="title-bar" {...dragRegion}>
-      <button type="button" className="title-button" aria-label="Minimize" onClick={() => bridge.minimize().catch(ignore)}>
+      <button
+        type="button"
+        className="title-button"
+        aria-label="Minimize"
+        onClick={() => bridge.minimize().catch(ignore)}
+      >
         <LineIcon path="M2 6h8" />
       </button>
       <button

@@ -25,7 +25,16 @@ function spaceLine(location, update) {
   return `${formatSize(location.free)} free on ${locationDrive(location)}`;
 }
 
-export function WelcomeScreen({ info, location, setLocation, desktop, setDesktop, autostart, setAutostart, onInstall }) {
+export function WelcomeScreen({
+  info,
+  location,
+  setLocation,
+  desktop,
+  setDesktop,
+  autostart,
+  setAutostart,
+  onInstall,
+}) {
   const bridge = useBridge();
   const update = isUpdate(info);
   const proposals = [info?.system, info?.nextToLol].filter((option) => option != null);
