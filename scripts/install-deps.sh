@@ -2,7 +2,7 @@
 # Installs what building, running and testing need on Debian 12 (run as root).
 set -euo pipefail
 packages=(
-  cmake g++ make pkg-config clang-format
+  cmake g++ make pkg-config clang-format clang-tidy
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libicu-dev libsodium-dev libbrotli-dev libidn2-dev libcurl4-openssl-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libgdk-pixbuf-2.0-dev

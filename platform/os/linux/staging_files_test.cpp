@@ -97,7 +97,7 @@ TEST(FileLock, OneClaimAtATime) {
 TEST(FileLock, ALinkAtTheNameIsReplacedNotFollowed) {
   testing::TempDir dir;
   const std::string victim = dir.write("victim", "precious");
-  for (const fs::path target : {fs::path(victim), dir.path() / "missing"}) {
+  for (const fs::path& target : {fs::path(victim), dir.path() / "missing"}) {
     const fs::path path = dir.path() / "install.lock";
     fs::create_symlink(target, path);
     auto claim = FileLock::try_acquire(path.string());

@@ -57,14 +57,14 @@ TEST(UserLockFolder, IsTheSameWhateverTmpdirSays) {
   testing::ScopedEnv env;
   env.set("XDG_RUNTIME_DIR", runtime.str());
   const std::string expected = (runtime.path() / "kesselgrint").string();
-  for (const std::string tmpdir : {dir.mkdir("one"), dir.mkdir("two")}) {
+  for (const std::string& tmpdir : {dir.mkdir("one"), dir.mkdir("two")}) {
     env.set("TMPDIR", tmpdir);
     EXPECT_EQ(user_lock_folder().value(), expected) << tmpdir;
   }
   EXPECT_EQ(fs::status(expected).permissions() & fs::perms::all, fs::perms::owner_all);
 
   const std::string in_tmp = "/tmp/kesselgrint-" + std::to_string(::geteuid());
-  for (const std::optional<std::string> runtime_dir :
+  for (const std::optional<std::string>& runtime_dir :
        {std::optional<std::string>(), std::optional<std::string>("relative/run")}) {
     env.set("XDG_RUNTIME_DIR", runtime_dir);
     EXPECT_EQ(user_lock_folder().value(), in_tmp) << runtime_dir.value_or("unset");
