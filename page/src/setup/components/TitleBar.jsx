@@ -1,7 +1,5 @@
 import { DRAG_REGION_ATTRIBUTE } from '@shell/page-api';
-import { useBridge } from '../bridge/index.js';
-
-const ignore = () => {};
+import { ignore, useBridge } from '../bridge/index.js';
 
 function LineIcon({ path }) {
   return (

@@ -1,11 +1,9 @@
 import { PRIVACY_URL, TERMS_URL } from '../../site.js';
-import { useBridge } from '../bridge/index.js';
+import { ignore, useBridge } from '../bridge/index.js';
 import { formatSize, locationDrive } from '../format.js';
 import { isUpdate } from '../update-mode.js';
 import { LocationChip } from './LocationChip.jsx';
 import { OptionCheckbox } from './OptionCheckbox.jsx';
-
-const ignore = () => {};
 
 function FolderIcon() {
   return (
