@@ -2,9 +2,9 @@
 # Installs what building, running and testing need on Debian 12 (run as root).
 set -euo pipefail
 packages=(
-  cmake g++ make pkg-config clang-format
+  cmake g++ make pkg-config clang-format clang-tidy
   libgtest-dev libgmock-dev
-  nlohmann-json3-dev libicu-dev libsodium-dev libbrotli-dev libidn2-dev libcurl4-openssl-dev
+  nlohmann-json3-dev libicu-dev libsodium-dev libbrotli-dev libcurl4-openssl-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libgdk-pixbuf-2.0-dev
   binutils-mingw-w64-x86-64
   minisign openssl ca-certificates python3 pkexec

@@ -39,7 +39,7 @@ class HttpClient : public ::testing::Test {
             .ca_file = server_.ca_file()};
   }
 
-  Client client(ClientSettings settings) {
+  Client client(const ClientSettings& settings) {
     auto built = Client::build(settings);
     EXPECT_TRUE(built);
     return std::move(*built);

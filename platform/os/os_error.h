@@ -8,6 +8,5 @@ namespace kg::os {
 std::string os_error_text(int code);
 // The text of the calling thread's last error.
 std::string last_os_error_text();
-int last_os_error();
 
 }  // namespace kg::os

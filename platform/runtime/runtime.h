@@ -69,7 +69,6 @@ class Runtime {
   void post_worker(Job job);
   void post_blocking(Job job);
 
-  std::size_t worker_count() const { return workers_.size(); }
   std::size_t blocking_thread_count();
 
  private:

@@ -81,7 +81,7 @@ class InstallCommand : public ::testing::Test {
   void write_manifest_text(const std::string& text) { site_.write("desktop/latest.json", text); }
 
   std::string script(const std::string& name, const std::string& body) {
-    const std::string path = home_.write("bin/" + name, "#!/bin/sh\n" + body);
+    std::string path = home_.write("bin/" + name, "#!/bin/sh\n" + body);
     fs::permissions(path, fs::perms::owner_all);
     return path;
   }

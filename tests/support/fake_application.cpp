@@ -53,7 +53,7 @@ CallProbe::CallProbe() : shared_(std::make_shared<Shared>()) {
 
 shell::PageCall CallProbe::make(FakeApplication& app, std::string name, shell::Payload payload) {
   // The "main thread" of these tests is whichever thread answers: the hook runs jobs at once.
-  shell::Resolver resolver([](runtime::Job job) { job(); },
+  shell::Resolver resolver([](const runtime::Job& job) { job(); },
                            [shared = shared_](shell::Answer answer) {
                              std::lock_guard lock(shared->mutex);
                              if (++shared->answers == 1) {

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { useBridge } from './bridge/index.js';
+import { ignore, useBridge } from './bridge/index.js';
 import { BrandPanel } from './components/BrandPanel.jsx';
 import { DoneScreen } from './components/DoneScreen.jsx';
 import { ErrorScreen } from './components/ErrorScreen.jsx';
@@ -7,8 +7,6 @@ import { InstallingScreen } from './components/InstallingScreen.jsx';
 import { TitleBar } from './components/TitleBar.jsx';
 import { WelcomeScreen } from './components/WelcomeScreen.jsx';
 import { isUpdate } from './update-mode.js';
-
-const ignore = () => {};
 
 // The folder of an existing installation; nothing asks the program about it.
 function installedLocation(path) {

@@ -109,7 +109,7 @@ describe('WelcomeScreen', () => {
     expect(button('Install').disabled).toBe(false);
   });
 
-  it('names a Linux folder\'s drive by the mount point the program reports', async () => {
+  it("names a Linux folder's drive by the mount point the program reports", async () => {
     const fake = fakeBridge();
     await renderPage(fake);
     await fake.answerInfo({
@@ -201,7 +201,10 @@ describe('WelcomeScreen', () => {
     await renderPage(fake);
     fireEvent.click(button('Terms of Service'));
     fireEvent.click(button('Privacy Policy'));
-    expect(fake.bridge.openUrl.mock.calls).toEqual([['https://kesselgrint.app/terms'], ['https://kesselgrint.app/privacy']]);
+    expect(fake.bridge.openUrl.mock.calls).toEqual([
+      ['https://kesselgrint.app/terms'],
+      ['https://kesselgrint.app/privacy'],
+    ]);
     expect(document.querySelector('.terms').textContent).toBe(
       'By installing, you agree to the Terms of Service and Privacy Policy.',
     );

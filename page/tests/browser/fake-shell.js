@@ -69,9 +69,7 @@ export class FakeShell {
   call(name) {
     const seen = this.calls.find((call) => call.name === name);
     if (seen) return Promise.resolve(seen);
-    return new Promise((resolve) =>
-      this.waiters.push((message) => message.name === name && (resolve(message), true)),
-    );
+    return new Promise((resolve) => this.waiters.push((message) => message.name === name && (resolve(message), true)));
   }
 
   answer(message, ok, value) {
@@ -81,10 +79,10 @@ export class FakeShell {
   async emit(event, payload) {
     for (const [id, { event: name, handler }] of this.subscriptions) {
       if (name === event) {
-        await this.page.evaluate(([handler, envelope]) => window.__kgShellBridge.__event(handler, envelope), [
-          handler,
-          { event, id, payload },
-        ]);
+        await this.page.evaluate(
+          ([handler, envelope]) => window.__kgShellBridge.__event(handler, envelope),
+          [handler, { event, id, payload }],
+        );
       }
     }
   }

@@ -129,8 +129,7 @@ describe('setup page with the preview bridge', () => {
   });
 
   it('rings an option box for keyboard focus only', async () => {
-    const ring = () =>
-      page.evaluate(() => getComputedStyle(document.querySelectorAll('.option-box')[0]).boxShadow);
+    const ring = () => page.evaluate(() => getComputedStyle(document.querySelectorAll('.option-box')[0]).boxShadow);
     await page.locator('.option').first().click();
     await page.locator('.option').first().click();
     assert.equal(await ring(), 'none');

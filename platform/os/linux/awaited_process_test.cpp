@@ -34,7 +34,7 @@ class SealedProgram : public ::testing::Test {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
   }
   std::string script(const std::string& name, const std::string& body) {
-    const std::string path = dir_.write(name, "#!/bin/sh\n" + body);
+    std::string path = dir_.write(name, "#!/bin/sh\n" + body);
     fs::permissions(path, fs::perms::owner_all);
     return path;
   }

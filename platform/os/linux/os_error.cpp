@@ -12,10 +12,6 @@ std::string os_error_text(int code) {
   return std::string(message) + " (os error " + std::to_string(code) + ")";
 }
 
-int last_os_error() {
-  return errno;
-}
-
 std::string last_os_error_text() {
   return os_error_text(errno);
 }

@@ -49,7 +49,7 @@ Result<Thread> Thread::start(std::string_view name, std::size_t stack_bytes,
   if (const int error = pthread_attr_init(&attributes); error != 0)
     return fail(os_error_text(error));
   int error = pthread_attr_setstacksize(&attributes, stack_bytes);
-  auto native = std::make_unique<Native>(std::string(name), std::move(body));
+  auto native = std::make_unique<Native>(Native{std::string(name), std::move(body)});
   if (error == 0)
     error = pthread_create(&native->id, &attributes, Native::thread_main, native.get());
   pthread_attr_destroy(&attributes);
@@ -79,14 +79,14 @@ Status start_detached_thread(std::string_view name, std::size_t stack_bytes,
   int error = pthread_attr_setstacksize(&attributes, stack_bytes);
   if (error == 0)
     error = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-  auto start = std::make_unique<DetachedStart>(std::string(name), std::move(body));
+  auto start = std::make_unique<DetachedStart>(DetachedStart{std::string(name), std::move(body)});
   pthread_t thread{};
   if (error == 0)
     error = pthread_create(&thread, &attributes, detached_thread_main, start.get());
   pthread_attr_destroy(&attributes);
   if (error != 0)
     return fail(os_error_text(error));
-  start.release();
+  (void)start.release();  // The thread owns it now.
   return {};
 }
 

@@ -8,7 +8,7 @@ namespace {
 // The answer as the page receives it, delivered at once.
 Answer answer_of(void (*answer)(Resolver&&)) {
   Answer delivered;
-  answer(Resolver([](runtime::Job job) { job(); },
+  answer(Resolver([](const runtime::Job& job) { job(); },
                   [&delivered](Answer answer) { delivered = std::move(answer); }));
   return delivered;
 }

@@ -13,7 +13,7 @@ namespace {
 Resolver resolver_for(AppState& state, const WebWindow& window, std::uint64_t id) {
   return Resolver(
       [](runtime::Job job) { post_to_main_loop(std::move(job)); },
-      [state = &state, label = window.label, document = window.document, id](Answer answer) {
+      [state = &state, label = window.label, document = window.document, id](const Answer& answer) {
         WebWindow* target = state->window(label);
         if (target != nullptr && target->document == document)
           run_page_script(*target, answer_script(id, answer.ok, answer.json));

@@ -177,8 +177,8 @@ Status WindowBuilder::build() {
   auto window = std::make_unique<WebWindow>();
   window->label = s.label;
   window->maximizable = s.maximizable;
-  WindowLink* link =
-      state.window_links.emplace_back(std::make_unique<WindowLink>(&state, s.label)).get();
+  state.window_links.push_back(std::make_unique<WindowLink>(WindowLink{&state, s.label}));
+  WindowLink* link = state.window_links.back().get();
 
   if (s.theme == Theme::dark)
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);

@@ -14,3 +14,6 @@ export const BridgeContext = createContext(null);
 export function useBridge() {
   return useContext(BridgeContext);
 }
+
+/** Takes a refused bridge call where the refusal changes nothing on the page. */
+export const ignore = () => {};

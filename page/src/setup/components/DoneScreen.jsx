@@ -1,6 +1,4 @@
-import { useBridge } from '../bridge/index.js';
-
-const ignore = () => {};
+import { ignore, useBridge } from '../bridge/index.js';
 
 const READY_TEXT =
   'It lives in the system tray next to the clock. Open it to turn on auto-accept, bans, picks and build import - ' +

@@ -1,7 +1,5 @@
 import { DRAG_REGION_ATTRIBUTE } from '@shell/page-api';
-import { useBridge } from '../bridge/index.js';
-
-const ignore = () => {};
+import { ignore, useBridge } from '../bridge/index.js';
 
 function LineIcon({ path }) {
   return (
@@ -18,7 +16,12 @@ export function TitleBar() {
   const dragRegion = { [DRAG_REGION_ATTRIBUTE]: 'true' };
   return (
     <div className="title-bar" {...dragRegion}>
-      <button type="button" className="title-button" aria-label="Minimize" onClick={() => bridge.minimize().catch(ignore)}>
+      <button
+        type="button"
+        className="title-button"
+        aria-label="Minimize"
+        onClick={() => bridge.minimize().catch(ignore)}
+      >
         <LineIcon path="M2 6h8" />
       </button>
       <button

@@ -1,11 +1,9 @@
 import { PRIVACY_URL, TERMS_URL } from '../../site.js';
-import { useBridge } from '../bridge/index.js';
+import { ignore, useBridge } from '../bridge/index.js';
 import { formatSize, locationDrive } from '../format.js';
 import { isUpdate } from '../update-mode.js';
 import { LocationChip } from './LocationChip.jsx';
 import { OptionCheckbox } from './OptionCheckbox.jsx';
-
-const ignore = () => {};
 
 function FolderIcon() {
   return (
@@ -25,7 +23,16 @@ function spaceLine(location, update) {
   return `${formatSize(location.free)} free on ${locationDrive(location)}`;
 }
 
-export function WelcomeScreen({ info, location, setLocation, desktop, setDesktop, autostart, setAutostart, onInstall }) {
+export function WelcomeScreen({
+  info,
+  location,
+  setLocation,
+  desktop,
+  setDesktop,
+  autostart,
+  setAutostart,
+  onInstall,
+}) {
   const bridge = useBridge();
   const update = isUpdate(info);
   const proposals = [info?.system, info?.nextToLol].filter((option) => option != null);
