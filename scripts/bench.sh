@@ -10,9 +10,11 @@
 #                           inputs: parses per second for each input set
 #   startup[:runs]          start to first paint and the process tree's memory, against a minimal
 #                           WebKitGTK window showing the same page (7 runs)
-#   install[:MiB[:rounds]]  a full install of a signed installer from the loopback release
-#                           server, against curl -o + minisign -V + cp of the same file, and its
-#                           peak memory against its bound (256 MiB, 3 rounds)
+#   install[:MiB[:rounds[:busy]]]
+#                           a full install of a signed installer from the loopback release
+#                           server, whole and stage by stage, against curl -o + minisign -V + cp
+#                           of the same file and the floors, and its peak memory against its
+#                           bound (256 MiB, 5 rounds; busy: stress-ng workers beside, none)
 #   signature               the signature check of a 256 MiB installer held in memory, prehashed
 #                           (ED) and legacy (Ed), against minisign -V of the same file
 #   e2e[:rounds]            the whole fresh install in the real window against its parts done
@@ -101,13 +103,30 @@ bench_startup() {
 }
 
 bench_install() {
-  report "$bin/install_bench" "$@"
-  local size
-  size=$(pick '^installer *\([0-9]*\) MiB.*')
-  row "install of $size MiB" s "$(pick '^install  *\([0-9.]*\) s.*')" \
-    "$(pick '^curl + minisign + cp *\([0-9.]*\) s.*')" "curl -o + minisign -V + cp"
-  row "peak memory" MiB "$(pick '^peak memory *\([0-9]*\) MiB.*')" \
-    "$(pick '^peak memory .*(bound \([0-9]*\) MiB).*')" "bound: 2 x installer + 64 MiB"
+  local size=${1:-256} rounds=${2:-5} busy=${3:-0} stress=
+  if ((busy > 0)); then
+    stress-ng --cpu "$busy" --quiet &
+    stress=$!
+    echo "install: $busy busy stress-ng workers beside" >&2
+  fi
+  report "$bin/install_bench" "$size" "$rounds"
+  [[ -z $stress ]] || { kill "$stress"; wait "$stress" 2>/dev/null || true; }
+  local peer="curl -o + minisign -V + cp"
+  local seconds=' *\([0-9.]*\)\( .*\)*$'
+  local whole pause
+  whole=$(pick "^install, whole$seconds")
+  pause=$(pick "^  pause$seconds")
+  row "install of $size MiB" s "$whole" "$(pick "^$peer$seconds")" "$peer"
+  row "the same without the pause" s "$(awk -v a="$whole" -v b="$pause" 'BEGIN { print a - b }')" \
+    "$(pick "^$peer$seconds")" "$peer"
+  row "download" s "$(pick "^  download$seconds")" "$(pick "^  curl -o /dev/null$seconds")" \
+    "curl -o /dev/null (floor)"
+  row "signature check" s "$(pick "^  check$seconds")" "$(pick "^  b2sum[^0-9]*$seconds")" \
+    "b2sum (floor)"
+  row "staging write" s "$(pick "^  staging write$seconds")" \
+    "$(pick "^  plain write to a new file$seconds")" "plain write (floor)"
+  row "peak memory" MiB "$(pick '^peak memory \([0-9]*\) MiB.*')" \
+    "$(pick '^peak memory .*bound \([0-9]*\) MiB.*')" "bound: 1.2 x installer + 64 MiB"
 }
 
 bench_signature() {

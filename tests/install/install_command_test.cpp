@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "platform/os/file_lock.h"
+#include "platform/os/memory_file.h"
 #include "setup/src/install/download.h"
 #include "setup/src/install/public_key.h"
 #include "setup/src/install/release_manifest.h"
@@ -41,6 +42,14 @@ const std::string kStart = download_event(0, 0);
 const std::string kVerify = R"({"stage":"verify","done":0,"total":0})";
 const std::string kInstall = R"({"stage":"install","done":0,"total":0})";
 const std::string kDone = R"({"stage":"done","done":1,"total":1})";
+
+// A download as the install holds it: the bytes in a memory file.
+os::MemoryFile downloaded(const std::string& bytes) {
+  Result<os::MemoryFile> file = os::MemoryFile::create("install test");
+  EXPECT_TRUE(file &&
+              file->append({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
+  return std::move(*file);
+}
 
 struct Outcome {
   bool ok = false;
@@ -320,7 +329,7 @@ TEST_F(InstallCommand, TheDownloadHasASizeBound) {
   auto within =
       download_installer(*client, app_, "https://kesselgrint.app/" + installer, installer_size_);
   ASSERT_TRUE(within) << within.error();
-  EXPECT_EQ(within->size(), installer_size_);
+  EXPECT_EQ(within->view()->size(), installer_size_);
 }
 
 TEST_F(InstallCommand, RedirectsUpToTenAndOtherHostsStillInstall) {
@@ -431,8 +440,7 @@ TEST_F(InstallCommand, AnElevatedRunGoesThroughTheHelperWithTheSameArguments) {
   const std::string folder = (home_.path() / "Program Files" / "KesselGrint").string();
   const std::string bytes = testing::read_file(KG_FAKE_INSTALLER);
   fs::create_directories(temp_folder());
-  auto staged = stage_installer({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
-                                staged_file().string());
+  auto staged = stage_installer(downloaded(bytes), staged_file().string());
   ASSERT_TRUE(staged) << staged.error();
   RunSettings run = settings().run;
   run.elevation.helper = script("grant-elevation", "exec \"$@\"\n");
@@ -478,9 +486,7 @@ TEST_F(InstallCommand, TheVerifiedInstallerRunsWhateverBecomesOfTheStagedFile) {
       const std::string folder = (home_.path() / "KesselGrint").string();
       fs::remove_all(folder);
       fs::remove(home_.path() / "installer-arguments");
-      auto staged =
-          stage_installer({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
-                          staged_file().string());
+      auto staged = stage_installer(downloaded(bytes), staged_file().string());
       ASSERT_TRUE(staged) << staged.error();
       change(staged_file());
       const Result<std::uint32_t> code =

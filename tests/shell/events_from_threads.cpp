@@ -1,9 +1,11 @@
-// Events sent from many threads at once all reach the page's listener, each exactly once. The
+// Events sent from many threads at once all reach the page's listener, each exactly once and
+// those of one thread in the order sent, however the shell gathers them on the way. The
 // shell opens the test page's "index.html", which listens and reports what it received; the
 // program's exit code is the verdict (0 when every event arrived once).
 #include <cstdio>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/shell/app.h"
 #include "platform/shell/assets/asset_provider.h"
@@ -29,13 +31,21 @@ bool handle(kg::shell::PageCall call) {
   if (call.command == "report") {
     const auto& received = std::get<nlohmann::json>(call.payload)["received"];
     std::set<int> distinct;
-    for (const auto& value : received)
-      distinct.insert(value.get<int>());
+    std::vector<int> last_of_thread(kThreads, -1);
+    bool in_order = true;
+    for (const auto& value : received) {
+      const int number = value.get<int>();
+      distinct.insert(number);
+      int& last = last_of_thread[number / kEventsPerThread % kThreads];
+      in_order = in_order && number > last;
+      last = number;
+    }
     const bool all_once =
         received.size() == distinct.size() && distinct.size() == kThreads * kEventsPerThread &&
         *distinct.begin() == 0 && *distinct.rbegin() == kThreads * kEventsPerThread - 1;
-    std::printf("%zu events received, %zu distinct\n", received.size(), distinct.size());
-    app.request_exit(all_once ? 0 : 1);
+    std::printf("%zu events received, %zu distinct, %s\n", received.size(), distinct.size(),
+                in_order ? "each thread's in order" : "out of order");
+    app.request_exit(all_once && in_order ? 0 : 1);
     std::move(call.resolver).resolve("null");
     return true;
   }

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -11,6 +12,10 @@
 namespace kg::os {
 
 namespace {
+
+// The most one write hands the kernel: a single write of a whole large file is several times
+// slower than the same bytes in pieces of this size.
+constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 
 // Removes the file at `path` when it is still the file `written` describes, so that a file that
 // has taken its name meanwhile stays.
@@ -42,7 +47,8 @@ Status write_program_file(const std::string& path, std::span<const std::uint8_t>
     return abandon_write(fd, path, errno);
   std::size_t written = 0;
   while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    const ssize_t n =
+        ::write(fd, bytes.data() + written, std::min(bytes.size() - written, kWriteBlock));
     if (n < 0 && errno == EINTR)
       continue;
     if (n < 0)

@@ -1,7 +1,9 @@
 // Memory files on Linux: memfd_create, write, and the seals against writing, growing and
 // shrinking, then the seal that keeps further seals off. The sealed file is then opened again
 // read-only through /proc and the writable descriptor closed, because a kernel may refuse to
-// start a program from a file that is still open for writing.
+// start a program from a file that is still open for writing. The view is a private read-only
+// mapping, made once the file is complete and unmapped before the seals are added: the kernel
+// refuses the seal against writing while a shared mapping that could write exists.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -41,21 +43,32 @@ Result<MemoryFile> MemoryFile::create(std::string_view name) {
   return MemoryFile(fd);
 }
 
-MemoryFile::MemoryFile(MemoryFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+MemoryFile::MemoryFile(MemoryFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)),
+      size_(std::exchange(other.size_, 0)),
+      view_(std::exchange(other.view_, {})),
+      viewed_(std::exchange(other.viewed_, false)) {}
 
 MemoryFile& MemoryFile::operator=(MemoryFile&& other) noexcept {
   if (this != &other) {
+    drop_view();
     close_handle(handle_);
     handle_ = std::exchange(other.handle_, -1);
+    size_ = std::exchange(other.size_, 0);
+    view_ = std::exchange(other.view_, {});
+    viewed_ = std::exchange(other.viewed_, false);
   }
   return *this;
 }
 
 MemoryFile::~MemoryFile() {
+  drop_view();
   close_handle(handle_);
 }
 
 Status MemoryFile::append(std::span<const std::uint8_t> bytes) {
+  if (viewed_)
+    return fail(os_error_text(EBUSY));
   std::size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t n =
@@ -65,11 +78,33 @@ Status MemoryFile::append(std::span<const std::uint8_t> bytes) {
     if (n < 0)
       return fail(last_os_error_text());
     written += static_cast<std::size_t>(n);
+    size_ += static_cast<std::size_t>(n);
   }
   return {};
 }
 
+Result<std::span<const std::uint8_t>> MemoryFile::view() {
+  if (!viewed_ && size_ > 0) {
+    // Populated at once: the whole view is read right after, and one pass over the page tables
+    // is cheaper than a fault for every few pages.
+    void* mapped =
+        ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, static_cast<int>(handle_), 0);
+    if (mapped == MAP_FAILED)
+      return fail(last_os_error_text());
+    view_ = {static_cast<const std::uint8_t*>(mapped), size_};
+  }
+  viewed_ = true;
+  return view_;
+}
+
+void MemoryFile::drop_view() {
+  if (!view_.empty())
+    ::munmap(const_cast<std::uint8_t*>(view_.data()), view_.size());
+  view_ = {};
+}
+
 Result<SealedMemoryFile> MemoryFile::seal() && {
+  drop_view();
   if (::fcntl(static_cast<int>(handle_), F_ADD_SEALS, kSeals) != 0)
     return fail(last_os_error_text());
   const std::string self = "/proc/self/fd/" + std::to_string(handle_);

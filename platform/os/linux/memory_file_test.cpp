@@ -40,5 +40,31 @@ TEST(MemoryFile, OnceSealedNoOneCanChangeIt) {
   EXPECT_EQ(content, "sealed bytes");
 }
 
+TEST(MemoryFile, AViewReadsTheBytesInPlaceAndGivesWayToTheSeal) {
+  auto empty = MemoryFile::create("memory file test");
+  ASSERT_TRUE(empty);
+  auto nothing = empty->view();
+  ASSERT_TRUE(nothing) << nothing.error();
+  EXPECT_TRUE(nothing->empty());
+
+  auto file = MemoryFile::create("memory file test");
+  ASSERT_TRUE(file);
+  const std::string content(3 * 4096 + 5, 'v');
+  ASSERT_TRUE(file->append(as_bytes(content)));
+  auto view = file->view();
+  ASSERT_TRUE(view) << view.error();
+  EXPECT_EQ(std::string(view->begin(), view->end()), content);
+  EXPECT_EQ(file->view()->data(), view->data());
+  // The view is complete: the file takes no more bytes.
+  EXPECT_EQ(file->append(as_bytes("more")).error(), "Device or resource busy (os error 16)");
+
+  auto sealed = std::move(*file).seal();
+  ASSERT_TRUE(sealed) << sealed.error();
+  std::string back(content.size() + 1, '\0');
+  back.resize(static_cast<std::size_t>(
+      ::pread(static_cast<int>(sealed->native_handle()), back.data(), back.size(), 0)));
+  EXPECT_EQ(back, content);
+}
+
 }  // namespace
 }  // namespace kg::os

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -27,8 +28,11 @@ struct ButtonPress {
   guint32 time = 0;
 };
 
+struct WindowLink;
+
 struct WebWindow {
   std::string label;
+  const WindowLink* link = nullptr;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   bool maximizable = true;
@@ -36,6 +40,10 @@ struct WebWindow {
   // dropped.
   std::uint64_t document = 0;
   std::optional<ButtonPress> held_press;
+  // Scripts for the page not yet handed to the web view, in the order queued, and when the
+  // web view was last handed any.
+  std::string queued_scripts;
+  std::chrono::steady_clock::time_point last_evaluation;
 };
 
 struct AppState;
@@ -76,7 +84,9 @@ inline constexpr std::string_view kPageHost = "localhost";
 // Ends the event loop; the process then exits with `code`. Event-loop thread only.
 void quit_application(AppState& state, int code);
 
-// Evaluates a script of the shell's in the window's page, ignoring its result.
+// Evaluates a script of the shell's in the window's page, ignoring its result. Scripts queued
+// close together run together, in order, each on its own (one that throws does not keep the
+// next from running), at most once a frame; a lone script runs at once.
 void run_page_script(WebWindow& window, const std::string& script);
 
 // Hands one page call, as posted by the bridge of `window`, to the check and then on.

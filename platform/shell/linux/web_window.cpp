@@ -2,7 +2,11 @@
 // with the page bridge placed into the shell's own pages.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "platform/shell/bridge/page_bridge.h"
 #include "platform/shell/linux/app_state.h"
@@ -23,6 +27,20 @@ bool is_own_page(const char* uri) {
   return uri != nullptr && std::string_view(uri).starts_with(prefix);
 }
 
+// The shortest time between two evaluations of queued scripts: a frame at 60 Hz.
+constexpr std::chrono::milliseconds kEvaluationInterval{16};
+
+void evaluate_queued_scripts(const WindowLink& link) {
+  WebWindow* window = link.window();
+  if (window == nullptr || window->queued_scripts.empty())
+    return;
+  const std::string scripts = std::exchange(window->queued_scripts, {});
+  window->last_evaluation = std::chrono::steady_clock::now();
+  webkit_web_view_evaluate_javascript(window->view, scripts.c_str(),
+                                      static_cast<gssize>(scripts.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
 void on_destroy(GtkWidget*, gpointer data) {
   const WindowLink& link = *static_cast<WindowLink*>(data);
   AppState& state = *link.state;
@@ -39,6 +57,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (WebWindow* window = link.window()) {
     // A new document: the old one's pending calls and subscriptions are gone with it.
     ++window->document;
+    window->queued_scripts.clear();
     link.state->events.forget_window(link.label);
   }
 }
@@ -177,8 +196,10 @@ Status WindowBuilder::build() {
   auto window = std::make_unique<WebWindow>();
   window->label = s.label;
   window->maximizable = s.maximizable;
-  state.window_links.push_back(std::make_unique<WindowLink>(WindowLink{&state, s.label}));
-  WindowLink* link = state.window_links.back().get();
+  WindowLink* link =
+      state.window_links.emplace_back(std::make_unique<WindowLink>(WindowLink{&state, s.label}))
+          .get();
+  window->link = link;
 
   if (s.theme == Theme::dark)
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
@@ -228,9 +249,25 @@ Status WindowBuilder::build() {
 }
 
 void run_page_script(WebWindow& window, const std::string& script) {
-  webkit_web_view_evaluate_javascript(window.view, script.c_str(),
-                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-                                      nullptr, nullptr);
+  // Each evaluation is a message to the web process, a run of the script and a render of the
+  // page there: thousands of events a second (a download's progress) would cost as many of each,
+  // taken from the processor that the download needs. Scripts are therefore handed over at most
+  // once a frame, all that were queued meanwhile in one evaluation.
+  const bool evaluation_due = !window.queued_scripts.empty();
+  window.queued_scripts.append("try{").append(script).append(
+      "}catch(e){setTimeout(()=>{throw e;});}\n");
+  if (evaluation_due)
+    return;
+  const auto now = std::chrono::steady_clock::now();
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(window.last_evaluation +
+                                                                 kEvaluationInterval - now);
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT_IDLE, static_cast<guint>(std::max<std::int64_t>(wait.count(), 0)),
+      [](gpointer data) -> gboolean {
+        evaluate_queued_scripts(*static_cast<const WindowLink*>(data));
+        return G_SOURCE_REMOVE;
+      },
+      const_cast<WindowLink*>(window.link), nullptr);
 }
 
 }  // namespace kg::shell

@@ -1,12 +1,19 @@
 #include "setup/src/install/download.h"
 
+#include <optional>
+
 #include "setup/src/install/progress.h"
 
 namespace kg::setup {
+namespace {
 
-Result<std::vector<std::uint8_t>> download_installer(http::Client& client, shell::Application& app,
-                                                     const std::string& url,
-                                                     std::uint64_t max_size) {
+// The label of the download's memory file, as the system's tools show it.
+constexpr std::string_view kInstallerLabel = "KesselGrint installer";
+
+}  // namespace
+
+Result<os::MemoryFile> download_installer(http::Client& client, shell::Application& app,
+                                          const std::string& url, std::uint64_t max_size) {
   auto response = client.get(url);
   if (!response)
     return fail(response.error().text());
@@ -17,22 +24,32 @@ Result<std::vector<std::uint8_t>> download_installer(http::Client& client, shell
   const std::uint64_t total = hint.upper == hint.lower ? hint.lower : 0;
   if (total > max_size)
     return fail(std::string(kDownloadTooLarge));
-  std::vector<std::uint8_t> buffer;
-  buffer.reserve(total);
+  Result<os::MemoryFile> buffer = os::MemoryFile::create(kInstallerLabel);
+  if (!buffer)
+    return buffer;
 
+  // Each block goes straight into the memory file; the file's pages are its only copy.
+  std::uint64_t received = 0;
   bool too_large = false;
+  std::optional<std::string> failed_store;
   auto append = [&](std::span<const std::uint8_t> block) {
-    if (block.size() > max_size - buffer.size()) {
+    if (block.size() > max_size - received) {
       too_large = true;
       return false;
     }
-    buffer.insert(buffer.end(), block.begin(), block.end());
-    emit_progress(app, "download", buffer.size(), total);
+    if (Status stored = buffer->append(block); !stored) {
+      failed_store = std::move(stored).error();
+      return false;
+    }
+    received += block.size();
+    emit_progress(app, "download", received, total);
     return true;
   };
   auto body = response->read_body(append);
   if (too_large)
     return fail(std::string(kDownloadTooLarge));
+  if (failed_store)
+    return fail(std::move(*failed_store));
   if (!body)
     return fail(body.error().text());
   return buffer;

@@ -4,23 +4,25 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/base/result.h"
 #include "platform/http/client.h"
+#include "platform/os/memory_file.h"
 #include "platform/shell/calls/page_call.h"
 
 namespace kg::setup {
 
-// The most the program holds of one installer; it is held whole, and once more while staged.
+// The most the program holds of one installer.
 inline constexpr std::uint64_t kMaxInstallerSize = std::uint64_t{1} << 30;
 inline constexpr std::string_view kDownloadTooLarge = "the download is too large";
 
-// GETs `url` with `client` and collects the body. Errors: the client's texts for the request and
-// its status, "error decoding response body" for a failed body, and kDownloadTooLarge as soon
-// as the announced length or the data received passes `max_size`. Blocks the calling thread.
-Result<std::vector<std::uint8_t>> download_installer(http::Client& client, shell::Application& app,
-                                                     const std::string& url,
-                                                     std::uint64_t max_size = kMaxInstallerSize);
+// GETs `url` with `client` and collects the body in a memory file, which then serves the
+// signature check, the staging and the run. Errors: the client's texts for the request and its
+// status, "error decoding response body" for a failed body, kDownloadTooLarge as soon as the
+// announced length or the data received passes `max_size`, and the OS text when the memory
+// cannot be had. Blocks the calling thread.
+Result<os::MemoryFile> download_installer(http::Client& client, shell::Application& app,
+                                          const std::string& url,
+                                          std::uint64_t max_size = kMaxInstallerSize);
 
 }  // namespace kg::setup

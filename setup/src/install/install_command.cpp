@@ -1,8 +1,8 @@
 #include "setup/src/install/install_command.h"
 
 #include <optional>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "platform/os/file_lock.h"
 #include "platform/os/path_text.h"
@@ -58,16 +58,18 @@ runtime::Task<Status> install(shell::Application& app, std::string path, bool de
   auto download = [&client, &app, &release] {
     return download_installer(*client, app, release->url);
   };
-  Result<std::vector<std::uint8_t>> bytes = co_await runtime.run_blocking(download);
+  Result<os::MemoryFile> downloaded = co_await runtime.run_blocking(download);
+  if (!downloaded)
+    co_return fail(downloaded.error());
+  emit_progress(app, "verify", 0, 0);
+  const Result<std::span<const std::uint8_t>> bytes = downloaded->view();
   if (!bytes)
     co_return fail(bytes.error());
-  emit_progress(app, "verify", 0, 0);
   if (Status verified = verify_download(release->signature, *bytes); !verified)
     co_return verified;
 
   Result<DownloadedInstaller> staged =
-      stage_installer(*bytes, installer_file_name(*manifest, *temp_folder));
-  bytes = std::vector<std::uint8_t>();
+      stage_installer(std::move(*downloaded), installer_file_name(*manifest, *temp_folder));
   if (!staged)
     co_return fail(staged.error());
   emit_progress(app, "install", 0, 0);

@@ -1,6 +1,8 @@
 #include "setup/src/install/staging.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -13,9 +15,8 @@ namespace kg::setup {
 namespace {
 
 constexpr std::size_t kVersionPartLength = 24;
-constexpr std::size_t kReadBackBlock = 1 << 20;
-// The label of the installer's sealed copy, as the system's tools show it.
-constexpr std::string_view kInstallerLabel = "KesselGrint installer";
+// Small enough that each block is still in the processor's cache when it is compared.
+constexpr std::size_t kReadBackBlock = 256 << 10;
 
 bool is_version_character(char c) {
   return ascii::is_alphanumeric(c) || c == '.';
@@ -71,25 +72,25 @@ void release_downloaded_installer(DownloadedInstaller& installer) {
     (void)os::remove_file(std::exchange(installer.path_, {}));
 }
 
-Result<DownloadedInstaller> stage_installer(std::span<const std::uint8_t> bytes,
-                                            const std::string& path) {
+Result<DownloadedInstaller> stage_installer(os::MemoryFile download, const std::string& path) {
   (void)os::remove_file(path);
-  if (Status written = os::write_program_file(path, bytes); !written)
+  const Result<std::span<const std::uint8_t>> bytes = download.view();
+  if (!bytes)
+    return fail(bytes.error());
+  if (Status written = os::write_program_file(path, *bytes); !written)
     return fail(std::move(written).error());
-  return hold_installer_file(bytes, path);
+  return hold_installer_file(std::move(download), path);
 }
 
-Result<DownloadedInstaller> hold_installer_file(std::span<const std::uint8_t> bytes,
-                                                const std::string& path) {
+Result<DownloadedInstaller> hold_installer_file(os::MemoryFile download, const std::string& path) {
   Result<os::HeldFile> file = os::HeldFile::open(path);
   if (!file)
     return fail(std::move(file).error());
-  Result<os::MemoryFile> copy = os::MemoryFile::create(kInstallerLabel);
-  if (!copy)
-    return fail(std::move(copy).error());
-  // The file is read back in blocks, each compared with the verified bytes at its place and,
-  // while all agree, kept in the memory file; always to its end, so that a failed read is
-  // reported as such.
+  const Result<std::span<const std::uint8_t>> bytes = download.view();
+  if (!bytes)
+    return fail(bytes.error());
+  // The file is read back in blocks, each compared with the verified bytes at its place; always
+  // to its end, so that a failed read is reported as such.
   std::vector<std::uint8_t> block(kReadBackBlock);
   std::size_t length = 0;
   bool same = true;
@@ -99,19 +100,14 @@ Result<DownloadedInstaller> hold_installer_file(std::span<const std::uint8_t> by
       return fail(read.error());
     if (*read == 0)
       break;
-    const std::span<const std::uint8_t> part(block.data(), *read);
-    same =
-        same && length + *read <= bytes.size() &&
-        std::equal(part.begin(), part.end(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
-    if (same) {
-      if (Status kept = copy->append(part); !kept)
-        return fail(std::move(kept).error());
-    }
+    same = same && length + *read <= bytes->size() &&
+           std::equal(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(*read),
+                      bytes->begin() + static_cast<std::ptrdiff_t>(length));
     length += *read;
   }
-  if (!same || length != bytes.size())
+  if (!same || length != bytes->size())
     return fail(std::string(kInstallerChangedOnDisk));
-  Result<os::SealedMemoryFile> program = std::move(*copy).seal();
+  Result<os::SealedMemoryFile> program = std::move(download).seal();
   if (!program)
     return fail(std::move(program).error());
   return DownloadedInstaller(std::move(*file), std::move(*program), path);

@@ -1,11 +1,10 @@
 // The verified installer on disk: its file name in the user's temporary folder, and the staged
-// file written, read back through a held handle and compared, with what was read sealed in
-// memory, so that the program that runs is the one that was verified.
+// file written from the download's memory file, read back through a held handle and compared with
+// it, after which the memory file is sealed, so that the program that runs is the one that was
+// verified.
 #pragma once
 
-#include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,7 +26,8 @@ std::string installer_file_name(const nlohmann::json& manifest, const std::strin
 
 // The staged file, held open for reading until it is released: the handle is closed, then the
 // file deleted. Released when its holder ends with it, whichever way that happens. The installer
-// runs from `program`, the sealed copy of the bytes read back, which nothing can change.
+// runs from `program`, the sealed download, whose bytes were verified and found again on disk
+// and which nothing can change.
 class DownloadedInstaller {
  public:
   DownloadedInstaller(os::HeldFile file, os::SealedMemoryFile program, std::string path);
@@ -50,15 +50,13 @@ class DownloadedInstaller {
 // guard holds nothing.
 void release_downloaded_installer(DownloadedInstaller& installer);
 
-// Deletes any file at `path`, writes `bytes` there and holds it (hold_installer_file). Errors:
-// the OS error texts, kInstallerChangedOnDisk.
-Result<DownloadedInstaller> stage_installer(std::span<const std::uint8_t> bytes,
-                                            const std::string& path);
+// Deletes any file at `path`, writes the verified bytes that `download` holds there and holds it
+// (hold_installer_file). Errors: the OS error texts, kInstallerChangedOnDisk.
+Result<DownloadedInstaller> stage_installer(os::MemoryFile download, const std::string& path);
 
-// Opens the written file for reading, reads it back through that handle into a sealed memory
-// file and compares it with `bytes` (length and every byte); on a match the handle and the sealed
-// copy stay open in the guard.
-Result<DownloadedInstaller> hold_installer_file(std::span<const std::uint8_t> bytes,
-                                                const std::string& path);
+// Opens the written file for reading, reads it back through that handle and compares it with
+// what `download` holds (length and every byte); on a match the handle stays open in the guard
+// and `download`, sealed, becomes the program that runs.
+Result<DownloadedInstaller> hold_installer_file(os::MemoryFile download, const std::string& path);
 
 }  // namespace kg::setup

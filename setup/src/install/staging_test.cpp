@@ -26,6 +26,13 @@ std::vector<std::uint8_t> installer_bytes() {
   return bytes;
 }
 
+// A download as the install holds it: the bytes in a memory file.
+os::MemoryFile downloaded(std::span<const std::uint8_t> bytes) {
+  Result<os::MemoryFile> file = os::MemoryFile::create("staging test");
+  EXPECT_TRUE(file && file->append(bytes));
+  return std::move(*file);
+}
+
 std::string content_of(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -70,7 +77,7 @@ TEST(StageInstaller, ReplacesALeftoverAndHoldsTheFileUntilReleased) {
   const auto bytes = installer_bytes();
   std::optional<DownloadedInstaller> holder;
   {
-    Result<DownloadedInstaller> staged = stage_installer(bytes, path);
+    Result<DownloadedInstaller> staged = stage_installer(downloaded(bytes), path);
     ASSERT_TRUE(staged) << staged.error();
     EXPECT_EQ(staged->path(), path);
     EXPECT_EQ(content_of(path), std::string(bytes.begin(), bytes.end()));
@@ -84,7 +91,7 @@ TEST(StageInstaller, ReplacesALeftoverAndHoldsTheFileUntilReleased) {
   release_downloaded_installer(*holder);
 
   // A guard that is dropped without a run releases too.
-  { auto dropped = stage_installer(bytes, path); }
+  { auto dropped = stage_installer(downloaded(bytes), path); }
   EXPECT_FALSE(fs::exists(path));
 }
 
@@ -102,24 +109,24 @@ TEST(StageInstaller, AFileChangedAfterTheWriteIsRefusedAndLeftBehind) {
       std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
       change(file);
     }
-    auto held = hold_installer_file(bytes, path);
+    auto held = hold_installer_file(downloaded(bytes), path);
     ASSERT_FALSE(held) << what;
     EXPECT_EQ(held.error(), "the downloaded installer was changed on disk - try again") << what;
     EXPECT_TRUE(fs::exists(path)) << what;
   }
   ASSERT_TRUE(os::write_program_file(path, bytes));
   fs::resize_file(path, bytes.size() - 1);
-  EXPECT_EQ(hold_installer_file(bytes, path).error(),
+  EXPECT_EQ(hold_installer_file(downloaded(bytes), path).error(),
             "the downloaded installer was changed on disk - try again");
 }
 
 TEST(StageInstaller, FailuresGiveTheOsText) {
   testing::TempDir dir;
   const auto bytes = installer_bytes();
-  EXPECT_EQ(stage_installer(bytes, (dir.path() / "missing" / "x.exe").string()).error(),
+  EXPECT_EQ(stage_installer(downloaded(bytes), (dir.path() / "missing" / "x.exe").string()).error(),
             "No such file or directory (os error 2)");
   const std::string folder = dir.mkdir("a folder");
-  EXPECT_EQ(stage_installer(bytes, folder).error(), "Is a directory (os error 21)");
+  EXPECT_EQ(stage_installer(downloaded(bytes), folder).error(), "Is a directory (os error 21)");
 }
 
 TEST(StageInstaller, AFullFileSystemKeepsNoPartOfTheInstaller) {
@@ -130,7 +137,7 @@ TEST(StageInstaller, AFullFileSystemKeepsNoPartOfTheInstaller) {
   const std::string path = (fs::path(folder) / "KesselGrint_1.4.2_installer.exe").string();
   const std::string outcome = with_small_file_system(folder, [&] {
     const std::vector<std::uint8_t> bytes(8 << 20, 0x5a);
-    const Result<DownloadedInstaller> staged = stage_installer(bytes, path);
+    const Result<DownloadedInstaller> staged = stage_installer(downloaded(bytes), path);
     return (staged ? std::string("staged") : staged.error()) + " | " +
            (fs::exists(path) ? "left" : "gone");
   });
