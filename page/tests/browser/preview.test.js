@@ -58,6 +58,15 @@ describe('built page folder', () => {
   });
 });
 
+// Moves the page's clock on, a tenth of a second at a time, until the locator shows; fails after a
+// minute of the page's time.
+async function runClockUntil(page, locator) {
+  for (let step = 0; !(await locator.isVisible()); step++) {
+    assert.ok(step < 600, `never shown: ${locator}`);
+    await page.clock.runFor(100);
+  }
+}
+
 describe('setup page with the preview bridge', () => {
   let server;
   let browser;
@@ -162,15 +171,18 @@ describe('setup page with the preview bridge', () => {
   });
 
   it('runs the simulated install to the done screen', async () => {
+    // The simulation's timers run on the page's clock, which moves only when the test moves it,
+    // so no screen of the install can pass before it has been read.
+    await page.clock.install();
     await page.getByRole('button', { name: 'Install', exact: true }).click();
     await page.getByText(/^Downloading… /).waitFor();
     await screenshot(page, '3-installing-download');
-    await page.getByText('Checking the download signature…').waitFor();
+    await runClockUntil(page, page.getByText('Checking the download signature…'));
     assert.equal(await page.locator('.percent').textContent(), '78%');
     await screenshot(page, '4-installing-verify');
-    await page.getByText('Installing KesselGrint…').waitFor();
+    await runClockUntil(page, page.getByText('Installing KesselGrint…'));
     await screenshot(page, '5-installing-install');
-    await page.getByRole('heading', { name: 'KesselGrint is ready!' }).waitFor();
+    await runClockUntil(page, page.getByRole('heading', { name: 'KesselGrint is ready!' }));
     await screenshot(page, '6-done');
 
     await page.getByRole('button', { name: 'Launch KesselGrint' }).click();
