@@ -121,7 +121,7 @@ bench_install() {
     "$(pick "^$peer$seconds")" "$peer"
   row "download" s "$(pick "^  download$seconds")" "$(pick "^  curl -o /dev/null$seconds")" \
     "curl -o /dev/null (floor)"
-  row "signature check" s "$(pick "^  check$seconds")" "$(pick "^  b2sum[^0-9]*$seconds")" \
+  row "signature check" s "$(pick "^  check$seconds")" "$(pick "^  b2sum (BLAKE2b-512 pass)$seconds")" \
     "b2sum (floor)"
   row "staging write" s "$(pick "^  staging write$seconds")" \
     "$(pick "^  plain write to a new file$seconds")" "plain write (floor)"
