@@ -43,12 +43,14 @@ const std::string kVerify = R"({"stage":"verify","done":0,"total":0})";
 const std::string kInstall = R"({"stage":"install","done":0,"total":0})";
 const std::string kDone = R"({"stage":"done","done":1,"total":1})";
 
-// A download as the install holds it: the bytes in a memory file.
-os::MemoryFile downloaded(const std::string& bytes) {
+// A download as the install holds it: the bytes in a sealed memory file.
+os::SealedMemoryFile downloaded(const std::string& bytes) {
   Result<os::MemoryFile> file = os::MemoryFile::create("install test");
   EXPECT_TRUE(file &&
               file->append({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
-  return std::move(*file);
+  Result<os::SealedMemoryFile> sealed = std::move(*file).seal();
+  EXPECT_TRUE(sealed) << sealed.error();
+  return std::move(*sealed);
 }
 
 struct Outcome {

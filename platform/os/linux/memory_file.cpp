@@ -1,11 +1,13 @@
 // Memory files on Linux: memfd_create, write, and the seals against writing, growing and
 // shrinking, then the seal that keeps further seals off. The sealed file is then opened again
 // read-only through /proc and the writable descriptor closed, because a kernel may refuse to
-// start a program from a file that is still open for writing. The view is a private read-only
-// mapping, made once the file is complete and unmapped before the seals are added: the kernel
-// refuses the seal against writing while a shared mapping that could write exists.
+// start a program from a file that is still open for writing. The view of a sealed file is a
+// private read-only mapping: its pages are the file's own, which no one can change any more.
+// The kernel refuses the seal against writing while a shared mapping that could write exists, so
+// another process that mapped the file to change it later makes the seal fail.
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,32 +45,21 @@ Result<MemoryFile> MemoryFile::create(std::string_view name) {
   return MemoryFile(fd);
 }
 
-MemoryFile::MemoryFile(MemoryFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)),
-      size_(std::exchange(other.size_, 0)),
-      view_(std::exchange(other.view_, {})),
-      viewed_(std::exchange(other.viewed_, false)) {}
+MemoryFile::MemoryFile(MemoryFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
 
 MemoryFile& MemoryFile::operator=(MemoryFile&& other) noexcept {
   if (this != &other) {
-    drop_view();
     close_handle(handle_);
     handle_ = std::exchange(other.handle_, -1);
-    size_ = std::exchange(other.size_, 0);
-    view_ = std::exchange(other.view_, {});
-    viewed_ = std::exchange(other.viewed_, false);
   }
   return *this;
 }
 
 MemoryFile::~MemoryFile() {
-  drop_view();
   close_handle(handle_);
 }
 
 Status MemoryFile::append(std::span<const std::uint8_t> bytes) {
-  if (viewed_)
-    return fail(os_error_text(EBUSY));
   std::size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t n =
@@ -78,13 +69,51 @@ Status MemoryFile::append(std::span<const std::uint8_t> bytes) {
     if (n < 0)
       return fail(last_os_error_text());
     written += static_cast<std::size_t>(n);
-    size_ += static_cast<std::size_t>(n);
   }
   return {};
 }
 
-Result<std::span<const std::uint8_t>> MemoryFile::view() {
-  if (!viewed_ && size_ > 0) {
+Result<SealedMemoryFile> MemoryFile::seal() && {
+  if (::fcntl(static_cast<int>(handle_), F_ADD_SEALS, kSeals) != 0)
+    return fail(last_os_error_text());
+  const std::string self = "/proc/self/fd/" + std::to_string(handle_);
+  const int read_only = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+  if (read_only < 0)
+    return fail(last_os_error_text());
+  close_handle(handle_);
+  // The length is read from the sealed file itself: only that is what will be checked and run.
+  struct stat status {};
+  if (::fstat(read_only, &status) != 0) {
+    const std::string error = last_os_error_text();
+    ::close(read_only);
+    return fail(error);
+  }
+  return SealedMemoryFile(read_only, static_cast<std::size_t>(status.st_size));
+}
+
+SealedMemoryFile::SealedMemoryFile(SealedMemoryFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)),
+      size_(std::exchange(other.size_, 0)),
+      view_(std::exchange(other.view_, {})) {}
+
+SealedMemoryFile& SealedMemoryFile::operator=(SealedMemoryFile&& other) noexcept {
+  if (this != &other) {
+    drop_view();
+    close_handle(handle_);
+    handle_ = std::exchange(other.handle_, -1);
+    size_ = std::exchange(other.size_, 0);
+    view_ = std::exchange(other.view_, {});
+  }
+  return *this;
+}
+
+SealedMemoryFile::~SealedMemoryFile() {
+  drop_view();
+  close_handle(handle_);
+}
+
+Result<std::span<const std::uint8_t>> SealedMemoryFile::view() {
+  if (view_.empty() && size_ > 0) {
     // Populated at once: the whole view is read right after, and one pass over the page tables
     // is cheaper than a fault for every few pages.
     void* mapped =
@@ -93,41 +122,13 @@ Result<std::span<const std::uint8_t>> MemoryFile::view() {
       return fail(last_os_error_text());
     view_ = {static_cast<const std::uint8_t*>(mapped), size_};
   }
-  viewed_ = true;
   return view_;
 }
 
-void MemoryFile::drop_view() {
+void SealedMemoryFile::drop_view() {
   if (!view_.empty())
     ::munmap(const_cast<std::uint8_t*>(view_.data()), view_.size());
   view_ = {};
-}
-
-Result<SealedMemoryFile> MemoryFile::seal() && {
-  drop_view();
-  if (::fcntl(static_cast<int>(handle_), F_ADD_SEALS, kSeals) != 0)
-    return fail(last_os_error_text());
-  const std::string self = "/proc/self/fd/" + std::to_string(handle_);
-  const int read_only = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
-  if (read_only < 0)
-    return fail(last_os_error_text());
-  close_handle(handle_);
-  return SealedMemoryFile(read_only);
-}
-
-SealedMemoryFile::SealedMemoryFile(SealedMemoryFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)) {}
-
-SealedMemoryFile& SealedMemoryFile::operator=(SealedMemoryFile&& other) noexcept {
-  if (this != &other) {
-    close_handle(handle_);
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-SealedMemoryFile::~SealedMemoryFile() {
-  close_handle(handle_);
 }
 
 }  // namespace kg::os

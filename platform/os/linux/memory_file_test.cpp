@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,10 +41,12 @@ TEST(MemoryFile, OnceSealedNoOneCanChangeIt) {
   EXPECT_EQ(content, "sealed bytes");
 }
 
-TEST(MemoryFile, AViewReadsTheBytesInPlaceAndGivesWayToTheSeal) {
+TEST(MemoryFile, TheSealedFileIsReadInPlace) {
   auto empty = MemoryFile::create("memory file test");
   ASSERT_TRUE(empty);
-  auto nothing = empty->view();
+  auto sealed_empty = std::move(*empty).seal();
+  ASSERT_TRUE(sealed_empty) << sealed_empty.error();
+  auto nothing = sealed_empty->view();
   ASSERT_TRUE(nothing) << nothing.error();
   EXPECT_TRUE(nothing->empty());
 
@@ -51,19 +54,53 @@ TEST(MemoryFile, AViewReadsTheBytesInPlaceAndGivesWayToTheSeal) {
   ASSERT_TRUE(file);
   const std::string content(3 * 4096 + 5, 'v');
   ASSERT_TRUE(file->append(as_bytes(content)));
-  auto view = file->view();
-  ASSERT_TRUE(view) << view.error();
-  EXPECT_EQ(std::string(view->begin(), view->end()), content);
-  EXPECT_EQ(file->view()->data(), view->data());
-  // The view is complete: the file takes no more bytes.
-  EXPECT_EQ(file->append(as_bytes("more")).error(), "Device or resource busy (os error 16)");
-
   auto sealed = std::move(*file).seal();
   ASSERT_TRUE(sealed) << sealed.error();
-  std::string back(content.size() + 1, '\0');
-  back.resize(static_cast<std::size_t>(
-      ::pread(static_cast<int>(sealed->native_handle()), back.data(), back.size(), 0)));
-  EXPECT_EQ(back, content);
+  auto view = sealed->view();
+  ASSERT_TRUE(view) << view.error();
+  EXPECT_EQ(std::string(view->begin(), view->end()), content);
+  EXPECT_EQ(sealed->view()->data(), view->data());
+}
+
+// The descriptor another process of the user could open through /proc while the file is filled.
+int open_from_outside(std::string_view label) {
+  for (int fd = 3; fd < 1024; ++fd) {
+    std::string target(256, '\0');
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+    if (n > 0 && target.substr(0, static_cast<std::size_t>(n)) ==
+                     "/memfd:" + std::string(label) + " (deleted)")
+      return ::open(link.c_str(), O_RDWR | O_CLOEXEC);
+  }
+  return -1;
+}
+
+// What another writer put into the file before the seal is part of what the sealed file holds,
+// so it is checked with the rest; a writer that keeps a way to change it later stops the seal.
+TEST(MemoryFile, AWriterBeforeTheSealCannotHideFromIt) {
+  auto file = MemoryFile::create("memory file outside writer");
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->append(as_bytes("abc")));
+  const int outside = open_from_outside("memory file outside writer");
+  ASSERT_GE(outside, 0);
+  ASSERT_EQ(::pwrite(outside, "XYZ", 3, 3), 3);
+  ::close(outside);
+  auto sealed = std::move(*file).seal();
+  ASSERT_TRUE(sealed) << sealed.error();
+  auto view = sealed->view();
+  ASSERT_TRUE(view) << view.error();
+  EXPECT_EQ(std::string(view->begin(), view->end()), "abcXYZ");
+
+  auto mapped = MemoryFile::create("memory file outside mapping");
+  ASSERT_TRUE(mapped);
+  ASSERT_TRUE(mapped->append(as_bytes("abc")));
+  const int mapper = open_from_outside("memory file outside mapping");
+  ASSERT_GE(mapper, 0);
+  void* writable = ::mmap(nullptr, 3, PROT_READ | PROT_WRITE, MAP_SHARED, mapper, 0);
+  ASSERT_NE(writable, MAP_FAILED);
+  EXPECT_EQ(std::move(*mapped).seal().error(), "Device or resource busy (os error 16)");
+  ::munmap(writable, 3);
+  ::close(mapper);
 }
 
 }  // namespace

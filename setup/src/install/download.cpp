@@ -12,8 +12,8 @@ constexpr std::string_view kInstallerLabel = "KesselGrint installer";
 
 }  // namespace
 
-Result<os::MemoryFile> download_installer(http::Client& client, shell::Application& app,
-                                          const std::string& url, std::uint64_t max_size) {
+Result<os::SealedMemoryFile> download_installer(http::Client& client, shell::Application& app,
+                                                const std::string& url, std::uint64_t max_size) {
   auto response = client.get(url);
   if (!response)
     return fail(response.error().text());
@@ -26,7 +26,7 @@ Result<os::MemoryFile> download_installer(http::Client& client, shell::Applicati
     return fail(std::string(kDownloadTooLarge));
   Result<os::MemoryFile> buffer = os::MemoryFile::create(kInstallerLabel);
   if (!buffer)
-    return buffer;
+    return fail(std::move(buffer).error());
 
   // Each block goes straight into the memory file; the file's pages are its only copy.
   std::uint64_t received = 0;
@@ -52,7 +52,9 @@ Result<os::MemoryFile> download_installer(http::Client& client, shell::Applicati
     return fail(std::move(*failed_store));
   if (!body)
     return fail(body.error().text());
-  return buffer;
+  // Sealed before anything reads it: from here on the bytes that are checked, staged and run are
+  // the same, whatever another process does to the file.
+  return std::move(*buffer).seal();
 }
 
 }  // namespace kg::setup

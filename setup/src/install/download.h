@@ -16,13 +16,13 @@ namespace kg::setup {
 inline constexpr std::uint64_t kMaxInstallerSize = std::uint64_t{1} << 30;
 inline constexpr std::string_view kDownloadTooLarge = "the download is too large";
 
-// GETs `url` with `client` and collects the body in a memory file, which then serves the
-// signature check, the staging and the run. Errors: the client's texts for the request and its
-// status, "error decoding response body" for a failed body, kDownloadTooLarge as soon as the
-// announced length or the data received passes `max_size`, and the OS text when the memory
-// cannot be had. Blocks the calling thread.
-Result<os::MemoryFile> download_installer(http::Client& client, shell::Application& app,
-                                          const std::string& url,
-                                          std::uint64_t max_size = kMaxInstallerSize);
+// GETs `url` with `client` and collects the body in a memory file, sealed once the body is
+// complete, which then serves the signature check, the staging and the run. Errors: the client's
+// texts for the request and its status, "error decoding response body" for a failed body,
+// kDownloadTooLarge as soon as the announced length or the data received passes `max_size`, and the
+// OS text when the memory cannot be had. Blocks the calling thread.
+Result<os::SealedMemoryFile> download_installer(http::Client& client, shell::Application& app,
+                                                const std::string& url,
+                                                std::uint64_t max_size = kMaxInstallerSize);
 
 }  // namespace kg::setup

@@ -58,7 +58,7 @@ runtime::Task<Status> install(shell::Application& app, std::string path, bool de
   auto download = [&client, &app, &release] {
     return download_installer(*client, app, release->url);
   };
-  Result<os::MemoryFile> downloaded = co_await runtime.run_blocking(download);
+  Result<os::SealedMemoryFile> downloaded = co_await runtime.run_blocking(download);
   if (!downloaded)
     co_return fail(downloaded.error());
   emit_progress(app, "verify", 0, 0);

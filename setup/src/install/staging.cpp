@@ -72,7 +72,8 @@ void release_downloaded_installer(DownloadedInstaller& installer) {
     (void)os::remove_file(std::exchange(installer.path_, {}));
 }
 
-Result<DownloadedInstaller> stage_installer(os::MemoryFile download, const std::string& path) {
+Result<DownloadedInstaller> stage_installer(os::SealedMemoryFile download,
+                                            const std::string& path) {
   (void)os::remove_file(path);
   const Result<std::span<const std::uint8_t>> bytes = download.view();
   if (!bytes)
@@ -82,7 +83,8 @@ Result<DownloadedInstaller> stage_installer(os::MemoryFile download, const std::
   return hold_installer_file(std::move(download), path);
 }
 
-Result<DownloadedInstaller> hold_installer_file(os::MemoryFile download, const std::string& path) {
+Result<DownloadedInstaller> hold_installer_file(os::SealedMemoryFile download,
+                                                const std::string& path) {
   Result<os::HeldFile> file = os::HeldFile::open(path);
   if (!file)
     return fail(std::move(file).error());
@@ -107,10 +109,7 @@ Result<DownloadedInstaller> hold_installer_file(os::MemoryFile download, const s
   }
   if (!same || length != bytes->size())
     return fail(std::string(kInstallerChangedOnDisk));
-  Result<os::SealedMemoryFile> program = std::move(download).seal();
-  if (!program)
-    return fail(std::move(program).error());
-  return DownloadedInstaller(std::move(*file), std::move(*program), path);
+  return DownloadedInstaller(std::move(*file), std::move(download), path);
 }
 
 }  // namespace kg::setup

@@ -1,7 +1,6 @@
 // The verified installer on disk: its file name in the user's temporary folder, and the staged
-// file written from the download's memory file, read back through a held handle and compared with
-// it, after which the memory file is sealed, so that the program that runs is the one that was
-// verified.
+// file written from the download's sealed memory file and read back through a held handle and
+// compared with it; the program that runs is that sealed file, the one that was verified.
 #pragma once
 
 #include <optional>
@@ -52,11 +51,12 @@ void release_downloaded_installer(DownloadedInstaller& installer);
 
 // Deletes any file at `path`, writes the verified bytes that `download` holds there and holds it
 // (hold_installer_file). Errors: the OS error texts, kInstallerChangedOnDisk.
-Result<DownloadedInstaller> stage_installer(os::MemoryFile download, const std::string& path);
+Result<DownloadedInstaller> stage_installer(os::SealedMemoryFile download, const std::string& path);
 
 // Opens the written file for reading, reads it back through that handle and compares it with
 // what `download` holds (length and every byte); on a match the handle stays open in the guard
-// and `download`, sealed, becomes the program that runs.
-Result<DownloadedInstaller> hold_installer_file(os::MemoryFile download, const std::string& path);
+// and `download` becomes the program that runs.
+Result<DownloadedInstaller> hold_installer_file(os::SealedMemoryFile download,
+                                                const std::string& path);
 
 }  // namespace kg::setup

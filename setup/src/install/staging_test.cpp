@@ -26,11 +26,13 @@ std::vector<std::uint8_t> installer_bytes() {
   return bytes;
 }
 
-// A download as the install holds it: the bytes in a memory file.
-os::MemoryFile downloaded(std::span<const std::uint8_t> bytes) {
+// A download as the install holds it: the bytes in a sealed memory file.
+os::SealedMemoryFile downloaded(std::span<const std::uint8_t> bytes) {
   Result<os::MemoryFile> file = os::MemoryFile::create("staging test");
   EXPECT_TRUE(file && file->append(bytes));
-  return std::move(*file);
+  Result<os::SealedMemoryFile> sealed = std::move(*file).seal();
+  EXPECT_TRUE(sealed) << sealed.error();
+  return std::move(*sealed);
 }
 
 std::string content_of(const fs::path& file) {
