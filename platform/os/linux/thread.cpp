@@ -27,6 +27,22 @@ void* detached_thread_main(void* data) {
   return nullptr;
 }
 
+// Starts `main(data)` on a new thread with a stack of `stack_bytes`, joinable or detached.
+// Gives 0 or the error number.
+int create_thread(pthread_t& id, std::size_t stack_bytes, bool detached, void* (*main)(void*),
+                  void* data) {
+  pthread_attr_t attributes;
+  if (const int error = pthread_attr_init(&attributes); error != 0)
+    return error;
+  int error = pthread_attr_setstacksize(&attributes, stack_bytes);
+  if (error == 0 && detached)
+    error = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  if (error == 0)
+    error = pthread_create(&id, &attributes, main, data);
+  pthread_attr_destroy(&attributes);
+  return error;
+}
+
 }  // namespace
 
 struct Thread::Native {
@@ -45,15 +61,10 @@ struct Thread::Native {
 
 Result<Thread> Thread::start(std::string_view name, std::size_t stack_bytes,
                              std::function<void()> body) {
-  pthread_attr_t attributes;
-  if (const int error = pthread_attr_init(&attributes); error != 0)
-    return fail(os_error_text(error));
-  int error = pthread_attr_setstacksize(&attributes, stack_bytes);
   auto native = std::make_unique<Native>(Native{std::string(name), std::move(body)});
-  if (error == 0)
-    error = pthread_create(&native->id, &attributes, Native::thread_main, native.get());
-  pthread_attr_destroy(&attributes);
-  if (error != 0)
+  if (const int error =
+          create_thread(native->id, stack_bytes, false, Native::thread_main, native.get());
+      error != 0)
     return fail(os_error_text(error));
   return Thread(std::move(native));
 }
@@ -73,18 +84,10 @@ void Thread::join() {
 
 Status start_detached_thread(std::string_view name, std::size_t stack_bytes,
                              std::function<void()> body) {
-  pthread_attr_t attributes;
-  if (const int error = pthread_attr_init(&attributes); error != 0)
-    return fail(os_error_text(error));
-  int error = pthread_attr_setstacksize(&attributes, stack_bytes);
-  if (error == 0)
-    error = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   auto start = std::make_unique<DetachedStart>(DetachedStart{std::string(name), std::move(body)});
   pthread_t thread{};
-  if (error == 0)
-    error = pthread_create(&thread, &attributes, detached_thread_main, start.get());
-  pthread_attr_destroy(&attributes);
-  if (error != 0)
+  if (const int error = create_thread(thread, stack_bytes, true, detached_thread_main, start.get());
+      error != 0)
     return fail(os_error_text(error));
   (void)start.release();  // The thread owns it now.
   return {};
