@@ -21,14 +21,16 @@ struct ElevationSettings {
 // Starts the program in `program`, with `shown_path` as its own name and then `arguments`, in
 // the caller's folder and environment, and waits until it ends. The result is its exit code
 // (on Linux a program ended by a signal counts as 128 + the signal's number); a failed start
-// gives the OS error text.
+// gives the OS error text, and an argument that holds a NUL is an invalid argument.
 Result<std::uint32_t> run_program_and_wait(const SealedMemoryFile& program,
                                            const std::string& shown_path,
                                            const std::vector<std::string>& arguments);
 
-// The same with administrator rights. None when the rights were refused or the start failed
-// for any reason.
-std::optional<std::uint32_t> run_program_elevated_and_wait(
+// The same with administrator rights. The result is the exit code, or none when the rights were
+// refused or the program could not be started with them. An error is an OS text for what failed
+// before the rights were asked for (an argument that holds a NUL, a program that cannot be made
+// ready to run); nothing was started then.
+Result<std::optional<std::uint32_t>> run_program_elevated_and_wait(
     const SealedMemoryFile& program, const std::vector<std::string>& arguments,
     const ElevationSettings& elevation = {});
 

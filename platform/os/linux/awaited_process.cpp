@@ -1,17 +1,30 @@
-// Programs run from a sealed memory file on Linux. The path /proc/<pid>/fd/<n> of this process
-// names the open file itself, whose bytes no one can change, so the program that runs is the
-// one that was sealed; it stays valid while this process waits, also for an interpreter that
-// opens it again to read a script (the child itself keeps no descriptor of it). A plain start hands
-// that path to posix_spawn; the elevated start hands it to pkexec, which asks the user and then
-// runs the program as root. pkexec ends with 126 when the user refuses and 127 when it cannot ask;
-// both count as refused.
+// Programs run from a sealed memory file on Linux, through a descriptor that names the open file
+// itself, whose bytes no one can change (program_descriptor.h), so the program that runs is the
+// one that was sealed.
+//
+// A plain start hands the descriptor to the child, which runs its own /proc/self/fd/3: this
+// process is shut to other processes of the user (process_shield.h), its own child included, so
+// the child could not open this process's /proc/<pid>/fd/<n>.
+//
+// The elevated start hands /proc/<pid>/fd/<n> of this process to pkexec, which runs as root and
+// so may open it, asks the user, and then runs the program in its own place (exec). pkexec ends
+// with 126 when the user refuses and 127 when it cannot ask or cannot start the program, codes
+// that the program itself may end with as well. The two are told apart by the name the ended
+// child carries: it still has the helper's name when the helper never started the program. The
+// child is looked at before it is reaped, so its process id cannot be taken by another.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/os/awaited_process.h"
+#include "platform/os/files.h"
+#include "platform/os/linux/program_descriptor.h"
 #include "platform/os/linux/spawn.h"
+#include "platform/os/linux/system_path.h"
 #include "platform/os/os_error.h"
 
 namespace kg::os {
@@ -19,9 +32,17 @@ namespace {
 
 constexpr std::uint32_t kHelperRefused = 126;
 constexpr std::uint32_t kHelperFailed = 127;
+// The kernel keeps the first 15 bytes of a program's file name as the process's name.
+constexpr std::size_t kProcessNameLength = 15;
 
-std::string descriptor_path(const SealedMemoryFile& program) {
-  return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(program.native_handle());
+std::string descriptor_path(const ProgramDescriptor& program) {
+  return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(program.get());
+}
+
+std::uint32_t exit_code(int status) {
+  if (WIFSIGNALED(status))
+    return 128 + static_cast<std::uint32_t>(WTERMSIG(status));
+  return static_cast<std::uint32_t>(WEXITSTATUS(status));
 }
 
 std::uint32_t wait_for_exit(pid_t pid) {
@@ -30,9 +51,22 @@ std::uint32_t wait_for_exit(pid_t pid) {
     if (errno != EINTR)
       return 1;
   }
-  if (WIFSIGNALED(status))
-    return 128 + static_cast<std::uint32_t>(WTERMSIG(status));
-  return static_cast<std::uint32_t>(WEXITSTATUS(status));
+  return exit_code(status);
+}
+
+// The name of an ended child that is not reaped yet; none when it cannot be read.
+std::optional<std::string> ended_child_name(pid_t pid) {
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0) {
+    if (errno != EINTR)
+      return std::nullopt;
+  }
+  Result<std::string> name = read_whole_file("/proc/" + std::to_string(pid) + "/comm");
+  if (!name)
+    return std::nullopt;
+  if (name->ends_with('\n'))
+    name->pop_back();
+  return std::move(*name);
 }
 
 }  // namespace
@@ -40,26 +74,42 @@ std::uint32_t wait_for_exit(pid_t pid) {
 Result<std::uint32_t> run_program_and_wait(const SealedMemoryFile& program,
                                            const std::string& shown_path,
                                            const std::vector<std::string>& arguments) {
+  if (!fits_system_call(shown_path) || !std::ranges::all_of(arguments, fits_system_call))
+    return invalid_argument();
+  Result<ProgramDescriptor> descriptor = ProgramDescriptor::open(program);
+  if (!descriptor)
+    return fail(descriptor.error());
   std::vector<std::string> argv{shown_path};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  Result<pid_t, int> pid = spawn_child(descriptor_path(program), std::move(argv));
+  Result<pid_t, int> pid = spawn_child_from(descriptor->get(), std::move(argv));
   if (!pid)
     return fail(os_error_text(pid.error()));
   return wait_for_exit(*pid);
 }
 
-std::optional<std::uint32_t> run_program_elevated_and_wait(
+Result<std::optional<std::uint32_t>> run_program_elevated_and_wait(
     const SealedMemoryFile& program, const std::vector<std::string>& arguments,
     const ElevationSettings& elevation) {
-  std::vector<std::string> argv{elevation.helper, descriptor_path(program)};
+  if (!fits_system_call(elevation.helper) || !std::ranges::all_of(arguments, fits_system_call))
+    return invalid_argument();
+  Result<ProgramDescriptor> descriptor = ProgramDescriptor::open(program);
+  if (!descriptor)
+    return fail(descriptor.error());
+  std::vector<std::string> argv{elevation.helper, descriptor_path(*descriptor)};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   Result<pid_t, int> pid = spawn_child(elevation.helper, std::move(argv));
   if (!pid)
-    return std::nullopt;
+    return std::optional<std::uint32_t>();
+  const std::optional<std::string> name = ended_child_name(*pid);
   const std::uint32_t code = wait_for_exit(*pid);
-  if (code == kHelperRefused || code == kHelperFailed)
-    return std::nullopt;
-  return code;
+  if (code != kHelperRefused && code != kHelperFailed)
+    return std::optional<std::uint32_t>(code);
+  // Without the name (a /proc that hides other users' processes) both codes count as refused.
+  const std::string helper_name =
+      std::filesystem::path(elevation.helper).filename().string().substr(0, kProcessNameLength);
+  if (!name || *name == helper_name)
+    return std::optional<std::uint32_t>();
+  return std::optional<std::uint32_t>(code);
 }
 
 }  // namespace kg::os

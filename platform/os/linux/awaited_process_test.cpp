@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/os/detached_process.h"
+#include "platform/os/process_shield.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged_child.h"
 
 namespace kg::os {
 namespace {
@@ -72,17 +75,65 @@ TEST_F(SealedProgram, AFileThatCannotRunGivesTheOsText) {
 TEST_F(SealedProgram, ElevatedStartGoesThroughTheHelper) {
   const std::string record = (dir_.path() / "args").string();
   SealedMemoryFile held = seal("#!/bin/sh\nprintf '%s|' \"$@\" > '" + record + "'\nexit 3\n");
+  // Like pkexec, the helper runs the program in its own place.
   const ElevationSettings granting{script("grant", "exec \"$@\"\n")};
-  EXPECT_EQ(run_program_elevated_and_wait(held, {"/S", "/D=x y"}, granting), 3u);
+  using Code = std::optional<std::uint32_t>;
+  EXPECT_EQ(run_program_elevated_and_wait(held, {"/S", "/D=x y"}, granting).value(), Code(3));
   EXPECT_EQ(read_text(record), "/S|/D=x y|");
 
   // pkexec's answers for a refusal (126) and for no way to ask (127), and a missing helper.
   for (const char* refusal : {"exit 126\n", "exit 127\n"}) {
     const ElevationSettings refusing{script("refuse", refusal)};
-    EXPECT_EQ(run_program_elevated_and_wait(held, {}, refusing), std::nullopt) << refusal;
+    EXPECT_EQ(run_program_elevated_and_wait(held, {}, refusing).value(), Code()) << refusal;
   }
   const ElevationSettings missing{(dir_.path() / "no-such-helper").string()};
-  EXPECT_EQ(run_program_elevated_and_wait(held, {}, missing), std::nullopt);
+  EXPECT_EQ(run_program_elevated_and_wait(held, {}, missing).value(), Code());
+
+  // The same codes from the program itself, once the helper started it, are its own.
+  for (const std::uint32_t code : {126u, 127u}) {
+    SealedMemoryFile program = seal("#!/bin/sh\nexit " + std::to_string(code) + "\n");
+    EXPECT_EQ(run_program_elevated_and_wait(program, {}, granting).value(), Code(code));
+  }
+}
+
+TEST_F(SealedProgram, AnArgumentWithANulStartsNothing) {
+  const std::string record = (dir_.path() / "ran").string();
+  SealedMemoryFile program = seal("#!/bin/sh\ntouch '" + record + "'\n");
+  const std::vector<std::string> arguments{"/S", std::string("/D=/opt/Kessel\0/x", 18)};
+  auto plain = run_program_and_wait(program, "installer", arguments);
+  ASSERT_FALSE(plain);
+  EXPECT_EQ(plain.error(), "Invalid argument (os error 22)");
+  const ElevationSettings granting{script("grant", "exec \"$@\"\n")};
+  auto elevated = run_program_elevated_and_wait(program, arguments, granting);
+  ASSERT_FALSE(elevated);
+  EXPECT_EQ(elevated.error(), "Invalid argument (os error 22)");
+  EXPECT_FALSE(fs::exists(record));
+}
+
+// A process shut to other processes of its user (process_shield.h) is shut to its own children
+// as well: they start their programs without reading anything of its /proc.
+TEST_F(SealedProgram, AShieldedUnprivilegedProcessStillStartsPrograms) {
+  const std::string folder = dir_.mkdir("shared");
+  fs::permissions(dir_.path(), fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(folder, fs::perms::all);
+  const std::string launched = folder + "/launched";
+  const int code = testing::run_in_unprivileged_child([&] {
+    if (!shield_process())
+      return 1;
+    SealedMemoryFile program = seal("#!/bin/sh\n[ \"$1\" = /S ] && exit 7\n");
+    Result<std::uint32_t> ran = run_program_and_wait(program, "installer", {"/S"});
+    if (!ran || *ran != 7)
+      return 2;
+    // As launch and open_url start theirs.
+    if (!start_detached({"/bin/sh", {"-c", "touch '" + launched + "'"}, std::nullopt}))
+      return 3;
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
+  const auto launched_exists = [&] { return fs::exists(launched); };
+  for (int i = 0; i < 20000 && !launched_exists(); ++i)
+    ::usleep(10000);
+  EXPECT_TRUE(launched_exists());
 }
 
 }  // namespace

@@ -21,8 +21,11 @@ namespace kg::os {
 namespace {
 
 // MFD_EXEC (Linux 6.3): asks for an executable file where the system might make memory files
-// non-executable by default. Older kernels refuse the flag with EINVAL; theirs always are.
+// non-executable by default. Older kernels refuse the flag with EINVAL; theirs always are. A
+// system that forbids executable memory files (vm.memfd_noexec=2) refuses it with EACCES and
+// takes only MFD_NOEXEC_SEAL: the file then cannot run, and awaited_process.cpp runs a copy.
 constexpr unsigned kExecutable = 0x0010U;
+constexpr unsigned kNotExecutable = 0x0008U;
 constexpr unsigned kFlags = MFD_ALLOW_SEALING | MFD_CLOEXEC;
 constexpr int kSeals = F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL;
 // The kernel takes names of at most 249 bytes.
@@ -40,6 +43,8 @@ Result<MemoryFile> MemoryFile::create(std::string_view name) {
   int fd = ::memfd_create(label.c_str(), kFlags | kExecutable);
   if (fd < 0 && errno == EINVAL)
     fd = ::memfd_create(label.c_str(), kFlags);
+  else if (fd < 0 && errno == EACCES)
+    fd = ::memfd_create(label.c_str(), kFlags | kNotExecutable);
   if (fd < 0)
     return fail(last_os_error_text());
   return MemoryFile(fd);

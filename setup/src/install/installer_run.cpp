@@ -21,12 +21,14 @@ Result<std::uint32_t> run_installer_blocking(InstallerRun run, const RunSettings
   std::this_thread::sleep_for(kPauseAfterStop);
   const std::vector<std::string> arguments{"/S", "/D=" + run.folder};
   if (run.elevate) {
-    const std::optional<std::uint32_t> code =
+    const Result<std::optional<std::uint32_t>> code =
         os::run_program_elevated_and_wait(run.installer.program(), arguments, settings.elevation);
     release_downloaded_installer(run.installer);
     if (!code)
+      return fail(code.error());
+    if (!*code)
       return fail(std::string(kElevationRefused));
-    return *code;
+    return **code;
   }
   Result<std::uint32_t> code =
       os::run_program_and_wait(run.installer.program(), run.installer.path(), arguments);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/os/process_shield.h"
 #include "platform/os/thread.h"
 #include "platform/shell/app.h"
 #include "platform/shell/assets/asset_provider.h"
@@ -44,6 +45,10 @@ void generated_context_shim(std::optional<shell::AppContext>& slot,
 
 int main() {
   using namespace kg;
+  // Before anything else, and so before any download: no other process of the user reaches
+  // into the process that runs the installer.
+  if (const Status shielded = os::shield_process(); !shielded)
+    setup::fail_start(std::string(setup::kProductName) + " failed to start: " + shielded.error());
   shell::AppBuilder builder;
   builder.plugin(shell::native_dialog_plugin());
   builder.invoke_handler(&setup::invoke_handler);

@@ -1,0 +1,17 @@
+// The boundary between this process and the other processes of the same user. The program runs
+// downloaded code, as the user or with administrator rights, so no other program of the user may
+// reach into it: not open its files through it, not read or write its memory, not attach a
+// debugger. Windows keeps processes of one user apart by their integrity levels and handles;
+// Linux lets a process of the same user do all of this unless the process shuts it out.
+#pragma once
+
+#include "platform/base/result.h"
+
+namespace kg::os {
+
+// From now on other processes of the user can neither open this process's files through it,
+// nor read its memory, nor attach to it; the administrator still can. Called first, before
+// anything is downloaded. Programs that this process starts are not affected once they run.
+Status shield_process();
+
+}  // namespace kg::os

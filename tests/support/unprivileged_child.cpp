@@ -1,0 +1,43 @@
+#include "tests/support/unprivileged_child.h"
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace kg::testing {
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+bool give_up_root() {
+  if (::geteuid() != 0)
+    return true;
+  return ::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
+         ::setresuid(kNobody, kNobody, kNobody) == 0;
+}
+
+}  // namespace
+
+pid_t start_unprivileged_child(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0)
+    ::_exit(give_up_root() ? body() : 125);
+  return pid;
+}
+
+int wait_for_child(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR)
+      return -1;
+  }
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+int run_in_unprivileged_child(const std::function<int()>& body) {
+  return wait_for_child(start_unprivileged_child(body));
+}
+
+}  // namespace kg::testing
