@@ -400,6 +400,53 @@ TEST_F(InstallCommand, RunFailuresKeepTheShortcutAndRemoveTheStagedFile) {
   }
 }
 
+TEST_F(InstallCommand, AnElevatedInstallersOwnCodes126And127AreNotARefusal) {
+  const std::string folder = (home_.path() / "KesselGrint").string();
+  const std::string bytes = testing::read_file(KG_FAKE_INSTALLER);
+  fs::create_directories(temp_folder());
+  RunSettings run = settings().run;
+  run.elevation.helper = script("grant-elevation", "exec \"$@\"\n");
+  for (const char* code : {"126", "127"}) {
+    env_.set("KG_FAKE_INSTALLER_EXIT", code);
+    auto staged = stage_installer(downloaded(bytes), staged_file().string());
+    ASSERT_TRUE(staged) << staged.error();
+    const Result<std::uint32_t> outcome =
+        run_installer_blocking({std::move(*staged), folder, /*elevate=*/true}, run);
+    const Status checked = check_installer_outcome(outcome, folder);
+    ASSERT_FALSE(checked);
+    EXPECT_EQ(checked.error(), std::string("the installer stopped with code ") + code);
+  }
+}
+
+TEST_F(InstallCommand, AFolderWithANulStartsNoInstaller) {
+  // Only a crafted page call sends one; the installer would get the folder cut at the NUL.
+  const std::string folder = (home_.path() / "KesselGrint").string() + std::string("\0/x", 3);
+  InstallSettings granting = settings();
+  granting.run.elevation.helper = script("grant-elevation", "exec \"$@\"\n");
+  for (const InstallSettings& run : {settings(), granting}) {
+    const Outcome outcome = install(folder, true, run);
+    EXPECT_EQ(outcome.answer, "Invalid argument (os error 22)");
+    EXPECT_EQ(outcome.events.back(), kInstall);
+    EXPECT_FALSE(fs::exists(home_.path() / "installer-arguments"));
+    EXPECT_FALSE(fs::exists(home_.path() / "KesselGrint"));
+    EXPECT_TRUE(temp_leftovers().empty());
+  }
+}
+
+// Where memory files cannot run, the installer runs from a copy in the temporary folder; on a
+// file system that forbids running programs the answer says so. The folder is a noexec mount
+// that without_executable_memory_files.sh makes.
+TEST_F(InstallCommand, ANoexecTemporaryFolderIsTheOsRefusal) {
+  const char* noexec = std::getenv("KG_NOEXEC_TMPDIR");
+  if (noexec == nullptr)
+    GTEST_SKIP() << "runs only where memory files cannot run and the temporary folder is noexec";
+  env_.set("TMPDIR", noexec);
+  const Outcome outcome = install((home_.path() / "KesselGrint").string(), true);
+  EXPECT_EQ(outcome.answer, "Permission denied (os error 13)");
+  EXPECT_EQ(outcome.events.back(), kInstall);
+  EXPECT_FALSE(fs::exists(home_.path() / "installer-arguments"));
+}
+
 TEST_F(InstallCommand, TheDeclinedShortcutGoesAfterASuccess) {
   const Outcome outcome = install((home_.path() / "KesselGrint").string(), false);
   ASSERT_TRUE(outcome.ok) << outcome.answer;

@@ -71,6 +71,56 @@ check "the page's close button ends the program" click_until "$window" 856 22 en
 code=$(exit_code_of "$pid")
 check "with exit code 0, got $code" test "$code" -eq 0
 
+echo "== as an unprivileged user, the program is shut to that user's other processes"
+# As root the program runs as nobody, from a copy in a folder that user can reach.
+as_user=()
+user_home=$work/user
+mkdir -p "$user_home"
+cp "$program" "$user_home/kesselgrint-setup"
+if [[ $(id -u) -eq 0 ]]; then
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+  chmod o+x "$work"
+  cp "$XAUTHORITY" "$user_home/.Xauthority"
+  chown -R 65534:65534 "$user_home"
+  export XAUTHORITY=$user_home/.Xauthority
+fi
+env HOME="$user_home" TMPDIR="$user_home" XDG_CONFIG_HOME="$user_home/config" \
+  XDG_DATA_HOME="$user_home/data" XDG_CACHE_HOME="$user_home/cache" \
+  XDG_RUNTIME_DIR="$user_home" "${as_user[@]}" "$user_home/kesselgrint-setup" &
+pid=$!
+check "the window appears" wait_for setup_window
+window=$(setup_window)
+geometry "$window"
+install_button_drawn() { shot unprivileged; pixel_is unprivileged $((X + 500)) $((Y + 470)) "#ffd84a"; }
+check "the setup page renders" wait_for install_button_drawn
+# Another process of the same user lists and opens the program's files, reads its memory map
+# and attaches to it, and prints what it could do.
+reach=$("${as_user[@]}" /usr/bin/python3 - "$pid" <<'PY'
+import ctypes, os, sys
+pid = int(sys.argv[1])
+could = []
+for what, attempt in [("lists its files", lambda: os.listdir(f"/proc/{pid}/fd")),
+                      ("opens its files", lambda: open(f"/proc/{pid}/fd/0", "rb").close()),
+                      ("reads its memory map", lambda: open(f"/proc/{pid}/maps").read(1))]:
+    try:
+        attempt()
+        could.append(what)
+    except OSError:
+        pass
+libc = ctypes.CDLL(None, use_errno=True)
+PTRACE_ATTACH, PTRACE_DETACH = 16, 17
+if libc.ptrace(PTRACE_ATTACH, pid, None, None) == 0:
+    could.append("attaches to it")
+    os.waitpid(pid, 0)
+    libc.ptrace(PTRACE_DETACH, pid, None, None)
+print(", ".join(could) or "nothing")
+PY
+)
+check "another process of the user reaches nothing, got: $reach" test "$reach" = nothing
+check "the page's close button ends the program" click_until "$window" 856 22 ended
+code=$(exit_code_of "$pid")
+check "with exit code 0, got $code" test "$code" -eq 0
+
 echo "== the program with the test page; its command line is ignored"
 "$test_page_program" --unknown-switch /some/where &
 pid=$!

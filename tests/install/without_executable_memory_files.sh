@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs installs where the kernel forbids executable memory files: in a PID namespace of its own
+# with vm.memfd_noexec at the given level (1: memory files cannot run unless asked for; 2: they
+# never can), and at level 2 a noexec mount for the temporary folder of one case.
+#
+#   without_executable_memory_files.sh <level> <install_command_test> <os_test>
+#
+# Needs root and a kernel with the setting (Linux 6.3); skipped (77) without them.
+set -euo pipefail
+level=$1
+install_test=$2
+os_test=$3
+
+if [[ -z "${KG_IN_NAMESPACE:-}" ]]; then
+  [[ $(id -u) -eq 0 ]] || { echo "SKIP: needs root for a PID namespace and the setting"; exit 77; }
+  [[ -e /proc/sys/vm/memfd_noexec ]] || { echo "SKIP: this kernel has no vm.memfd_noexec"; exit 77; }
+  unshare --pid --fork --mount --mount-proc true 2>/dev/null ||
+    { echo "SKIP: no PID and mount namespaces here"; exit 77; }
+  export KG_IN_NAMESPACE=1
+  exec unshare --pid --fork --mount --mount-proc bash "$0" "$@"
+fi
+
+echo "$level" >/proc/sys/vm/memfd_noexec
+echo "vm.memfd_noexec = $(cat /proc/sys/vm/memfd_noexec) in this PID namespace"
+if [[ $level == 2 ]]; then
+  work=$(mktemp -d)
+  trap 'umount "$work/noexec" 2>/dev/null || true; rm -rf "$work"' EXIT
+  mkdir "$work/noexec"
+  mount -t tmpfs -o noexec,mode=1777 kg-noexec "$work/noexec"
+  export KG_NOEXEC_TMPDIR=$work/noexec
+fi
+
+"$os_test" --gtest_filter='SealedProgram.*:MemoryFile.*'
+"$install_test" --gtest_filter='InstallCommand.ASuccessfulInstall*:InstallCommand.AnElevatedRun*:InstallCommand.TheVerifiedInstaller*:InstallCommand.*Noexec*'
