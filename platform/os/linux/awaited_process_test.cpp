@@ -99,7 +99,7 @@ TEST_F(SealedProgram, ElevatedStartGoesThroughTheHelper) {
 TEST_F(SealedProgram, AnArgumentWithANulStartsNothing) {
   const std::string record = (dir_.path() / "ran").string();
   SealedMemoryFile program = seal("#!/bin/sh\ntouch '" + record + "'\n");
-  const std::vector<std::string> arguments{"/S", std::string("/D=/opt/Kessel\0/x", 18)};
+  const std::vector<std::string> arguments{"/S", std::string("/D=/opt/Kessel") + '\0' + "/x"};
   auto plain = run_program_and_wait(program, "installer", arguments);
   ASSERT_FALSE(plain);
   EXPECT_EQ(plain.error(), "Invalid argument (os error 22)");
