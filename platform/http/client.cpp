@@ -3,6 +3,8 @@
 // connection cache, so a second request to the same host reuses the first one's connection.
 #include "platform/http/client.h"
 
+#include <algorithm>
+
 #include <curl/curl.h>
 
 #include "platform/base/ascii.h"
@@ -277,6 +279,10 @@ Result<nlohmann::json, Error> Response::json(std::size_t max_size) {
     return fail(decode_error);
   // The JSON reader would skip a byte-order mark; a JSON text does not begin with one.
   if (body.size() >= 3 && body[0] == 0xEF && body[1] == 0xBB && body[2] == 0xBF)
+    return fail(decode_error);
+  // It would also take a NUL for the end of the text and ignore what follows; no JSON text holds
+  // one.
+  if (std::find(body.begin(), body.end(), 0) != body.end())
     return fail(decode_error);
   nlohmann::json value = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
   if (value.is_discarded())

@@ -90,7 +90,8 @@ class Response {
 
   // Reads the whole body and parses it as one JSON document. A failed body, one longer than
   // `max_size` bytes (the transfer is abandoned there) and a text that is no JSON (one that
-  // begins with a byte-order mark included) each give a decode error with the response's address.
+  // begins with a byte-order mark or holds a NUL included) each give a decode error with the
+  // response's address.
   Result<nlohmann::json, Error> json(std::size_t max_size);
 
  private:

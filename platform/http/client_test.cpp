@@ -31,6 +31,8 @@ class HttpClient : public ::testing::Test {
     std::ofstream(root_.path() / "files" / "data.json") << R"({"answer":[42]})";
     std::ofstream(root_.path() / "files" / "marked.json") << "\xEF\xBB\xBF"
                                                           << R"({"answer":[42]})";
+    std::ofstream(root_.path() / "files" / "nul.json")
+        << R"({"answer":[42]})" << '\0' << "<!doctype html><p>hello</p>";
   }
 
   ClientSettings settings() const {
@@ -230,9 +232,10 @@ TEST_F(HttpClient, JsonBodies) {
   ASSERT_TRUE(value);
   EXPECT_EQ((*value)["answer"][0], 42);
 
-  // A text that begins with a byte-order mark is no JSON; a body past the bound is not read on.
+  // A text that begins with a byte-order mark or holds a NUL is no JSON; a body past the bound is
+  // not read on.
   const std::vector<std::pair<std::string, std::size_t>> cases = {
-      {"page.html", 1024}, {"truncated/data.json", 1024}, {"marked.json", 1024},
+      {"page.html", 1024}, {"truncated/data.json", 1024}, {"marked.json", 1024}, {"nul.json", 1024},
       {"data.json", 14},   {"chunked/data.json", 14},
   };
   for (const auto& [path, bound] : cases) {

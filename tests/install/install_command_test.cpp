@@ -228,6 +228,9 @@ TEST_F(InstallCommand, ManifestFailures) {
       {"byte-order mark",
        [&](InstallSettings&) { write_manifest_text("\xEF\xBB\xBF" + manifest().dump()); },
        undecodable},
+      {"NUL and a page after the manifest",
+       [&](InstallSettings&) { write_manifest_text(manifest().dump() + '\0' + "<html>"); },
+       undecodable},
       {"past the bound", [&](InstallSettings&) { write_manifest(padded); }, undecodable},
       {"chunked past the bound",
        [&](InstallSettings&) {

@@ -123,6 +123,18 @@ describe('WelcomeScreen', () => {
     expect(spaceLine()).toBe('96.0 GB free on /media/Games');
   });
 
+  it('names no drive for a folder whose mount point the program did not find', async () => {
+    const fake = fakeBridge();
+    await renderPage(fake);
+    await fake.answerInfo({
+      installed: null,
+      system: { path: '/home/ana/.local/share/KesselGrint', free: 81_500_000_000, writable: true, drive: '' },
+      nextToLol: { path: '/media/Games/KesselGrint', free: 96_000_000_000, writable: true, drive: '/media/Games' },
+    });
+    expect(spaceLine()).toBe('81.5 GB free');
+    expect(pressedChips()).toEqual(['System drive']);
+  });
+
   it('shows update mode for an existing installation', async () => {
     const fake = fakeBridge();
     await renderPage(fake);

@@ -16,8 +16,9 @@ export function driveLabel(path) {
 
 /**
  * The drive shown for a described folder: the program's `drive` (on Linux the mount point the
- * folder lies under, "/media"), or for a description without one driveLabel of its path.
+ * folder lies under, "/media"), or for a description without one driveLabel of its path; null
+ * when that names none (the program found no mount point for the folder).
  */
 export function locationDrive(location) {
-  return location.drive ?? driveLabel(location.path);
+  return (location.drive ?? driveLabel(location.path)) || null;
 }

@@ -42,6 +42,8 @@ describe('locationDrive', () => {
     [{ path: '/home/ana/.local/share/KesselGrint', drive: '/' }, '/'],
     [{ path: 'D:\\Riot Games\\KesselGrint', drive: 'D:' }, 'D:'],
     [{ path: 'e:\\Games\\KesselGrint' }, 'E:'],
+    [{ path: '/home/ana/.local/share/KesselGrint', drive: '' }, null],
+    [{ path: '' }, null],
   ])('%j is on %j', (location, drive) => {
     expect(locationDrive(location)).toBe(drive);
   });

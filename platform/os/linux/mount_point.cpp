@@ -2,9 +2,11 @@
 // process's own mount table (its mount namespace and root), as findmnt --target does. Comparing
 // device numbers while walking up would stop short of a bind mount's point and cannot tell the
 // point of a file system mounted twice.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "platform/os/files.h"
 #include "platform/os/linux/mountinfo.h"
@@ -35,16 +37,22 @@ std::string unescaped(std::string_view field) {
   return out;
 }
 
-// The fifth field of a line: id, parent id, device, root, mount point.
+// The fifth field of a line in the table's form: id, parent id, device, root, mount point,
+// options, optional fields, "-", file-system type, source, super options. None for a line of
+// another form or whose mount point is not an absolute path.
 std::optional<std::string_view> mount_point_field(std::string_view line) {
-  std::size_t start = 0;
-  for (int field = 0; field < 4; ++field) {
-    const std::size_t space = line.find(' ', start);
-    if (space == std::string_view::npos)
-      return std::nullopt;
+  std::vector<std::string_view> fields;
+  for (std::size_t start = 0; start <= line.size();) {
+    const std::size_t space = std::min(line.find(' ', start), line.size());
+    fields.push_back(line.substr(start, space - start));
     start = space + 1;
   }
-  return line.substr(start, line.find(' ', start) - start);
+  if (fields.size() < 10)
+    return std::nullopt;
+  const auto separator = std::find(fields.begin() + 6, fields.end(), "-");
+  if (fields.end() - separator < 4 || !fields[4].starts_with('/'))
+    return std::nullopt;
+  return fields[4];
 }
 
 bool holds(std::string_view point, std::string_view resolved) {

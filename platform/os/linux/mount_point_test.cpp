@@ -46,6 +46,25 @@ TEST(LongestMountPoint, HoldsByWholeComponents) {
   EXPECT_EQ(longest_mount_point("22 28 0:21 / /proc rw - proc proc rw", "/"), std::nullopt);
 }
 
+// Each line but the last would hold its path but for its flaw.
+TEST(LongestMountPoint, SkipsMalformedLines) {
+  struct Case {
+    std::string line;
+    std::string path;
+    std::optional<std::string> point;
+  };
+  const std::vector<Case> cases = {
+      {"61 28 0:40 /  rw - tmpfs games rw", "/media/x", std::nullopt},      // empty mount point
+      {"61 28 0:40 / media rw - tmpfs games rw", "media/x", std::nullopt},  // relative mount point
+      {"61 28 0:40 / /media", "/media/x", std::nullopt},                    // no options
+      {"61 28 0:40 / /media rw shared:5", "/media/x", std::nullopt},        // no separator
+      {"61 28 0:40 / /media rw - tmpfs games", "/media/x", std::nullopt},   // two fields after it
+      {"61 28 0:40 / /media rw - tmpfs  rw", "/media/x", "/media"},         // empty source
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(longest_mount_point(c.line + "\n", c.path), c.point) << c.line;
+}
+
 TEST(MountPoint, ResolvesLinksAndReadsThisProcessTable) {
   testing::TempDir dir;
   fs::create_directory_symlink("/proc", dir.path() / "link-to-proc");

@@ -20,6 +20,10 @@ std::string bridge_script(std::string_view invoke_key, std::string_view window_l
 }
 
 std::optional<BridgeMessage> parse_bridge_message(std::string_view text) {
+  // The JSON reader takes a NUL for the end of the text and would ignore what follows it; no
+  // JSON text holds one.
+  if (text.find('\0') != std::string_view::npos)
+    return std::nullopt;
   // The parser itself keeps its nesting on the heap; the bound keeps every later walk of the
   // value (comparison, serialization) within a depth that the stack holds.
   bool too_deep = false;

@@ -27,6 +27,10 @@ TEST(PageBridge, OnlyWellFormedCallsAreTakenUp) {
         R"([1,2])", "not json", ""}) {
     EXPECT_FALSE(parse_bridge_message(dropped)) << dropped;
   }
+  // No JSON text holds a raw NUL: one after a whole call does not end the text there.
+  const std::string whole = R"({"key":"k","id":1,"name":"info"})";
+  for (const std::string& dropped : {whole + '\0', whole + '\0' + "<html>"})
+    EXPECT_FALSE(parse_bridge_message(dropped)) << dropped.size();
 }
 
 // A message nested `levels` deep, the message object counted, with the nesting in its arguments.

@@ -15,7 +15,7 @@ std::string drive_prefix(std::string_view path);
 
 // For a Windows path, its drive prefix. A POSIX path has no drive letter: its drive is the file
 // system it lies on, named by the mount point that holds its nearest existing ancestor
-// ("/media/Games"); the empty text when no ancestor exists.
+// ("/media/Games"); the empty text when no ancestor exists or no mount point holds it.
 std::string folder_drive(const std::string& path, os::PathStyle style = os::kHostPathStyle);
 
 }  // namespace kg::setup

@@ -20,7 +20,9 @@ function spaceLine(location, update) {
   if (location == null || location.free == null) {
     return update ? 'Current installation' : ' ';
   }
-  return `${formatSize(location.free)} free on ${locationDrive(location)}`;
+  const free = `${formatSize(location.free)} free`;
+  const drive = locationDrive(location);
+  return drive == null ? free : `${free} on ${drive}`;
 }
 
 export function WelcomeScreen({
