@@ -72,11 +72,13 @@ code=$(exit_code_of "$pid")
 check "with exit code 0, got $code" test "$code" -eq 0
 
 echo "== as an unprivileged user, the program is shut to that user's other processes"
-# As root the program runs as nobody, from a copy in a folder that user can reach.
+# From here on the programs run as an unprivileged user (nobody, when the test runs as root),
+# from copies in a folder that user can reach.
 as_user=()
 user_home=$work/user
 mkdir -p "$user_home"
 cp "$program" "$user_home/kesselgrint-setup"
+cp "$test_page_program" "$user_home/kesselgrint-setup-test-page"
 if [[ $(id -u) -eq 0 ]]; then
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
   chmod o+x "$work"
@@ -84,9 +86,12 @@ if [[ $(id -u) -eq 0 ]]; then
   chown -R 65534:65534 "$user_home"
   export XAUTHORITY=$user_home/.Xauthority
 fi
-env HOME="$user_home" TMPDIR="$user_home" XDG_CONFIG_HOME="$user_home/config" \
-  XDG_DATA_HOME="$user_home/data" XDG_CACHE_HOME="$user_home/cache" \
-  XDG_RUNTIME_DIR="$user_home" "${as_user[@]}" "$user_home/kesselgrint-setup" &
+unprivileged() {
+  env HOME="$user_home" TMPDIR="$user_home" XDG_CONFIG_HOME="$user_home/config" \
+    XDG_DATA_HOME="$user_home/data" XDG_CACHE_HOME="$user_home/cache" \
+    XDG_RUNTIME_DIR="$user_home" "${as_user[@]}" "$@"
+}
+unprivileged "$user_home/kesselgrint-setup" &
 pid=$!
 check "the window appears" wait_for setup_window
 window=$(setup_window)
@@ -121,8 +126,8 @@ check "the page's close button ends the program" click_until "$window" 856 22 en
 code=$(exit_code_of "$pid")
 check "with exit code 0, got $code" test "$code" -eq 0
 
-echo "== the program with the test page; its command line is ignored"
-"$test_page_program" --unknown-switch /some/where &
+echo "== the program with the test page, as the unprivileged user; its command line is ignored"
+unprivileged "$user_home/kesselgrint-setup-test-page" --unknown-switch /some/where &
 pid=$!
 check "the window appears" wait_for setup_window
 window=$(setup_window)
