@@ -12,8 +12,9 @@ constexpr std::string_view kInstallerLabel = "KesselGrint installer";
 
 }  // namespace
 
-Result<os::SealedMemoryFile> download_installer(http::Client& client, shell::Application& app,
-                                                const std::string& url, std::uint64_t max_size) {
+Result<os::SealedMemoryFile> download_installer(
+    http::Client& client, shell::Application& app, const std::string& url, std::uint64_t max_size,
+    const std::function<void(std::span<const std::uint8_t>)>& on_stored) {
   auto response = client.get(url);
   if (!response)
     return fail(response.error().text());
@@ -41,6 +42,8 @@ Result<os::SealedMemoryFile> download_installer(http::Client& client, shell::App
       failed_store = std::move(stored).error();
       return false;
     }
+    if (on_stored)
+      on_stored(block);
     received += block.size();
     emit_progress(app, "download", received, total);
     return true;
