@@ -29,7 +29,7 @@ Result<os::SealedMemoryFile> download_installer(
   if (!buffer)
     return fail(std::move(buffer).error());
 
-  // Each block goes straight into the memory file; the file's pages are its only copy.
+  // Each block goes straight into the memory file; the file's pages are its only whole copy.
   std::uint64_t received = 0;
   bool too_large = false;
   std::optional<std::string> failed_store;
@@ -55,8 +55,9 @@ Result<os::SealedMemoryFile> download_installer(
     return fail(std::move(*failed_store));
   if (!body)
     return fail(body.error().text());
-  // Sealed before anything reads it: from here on the bytes that are checked, staged and run are
-  // the same, whatever another process does to the file.
+  // Sealed as soon as the body is complete: from here on the bytes that are checked, staged and run
+  // are the same, whatever another process does to the file. (Blocks handed to `on_stored` before
+  // the seal are the very bytes written; see install_command.cpp for why that order is safe.)
   return std::move(*buffer).seal();
 }
 
