@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "platform/minisign/base64.h"
@@ -53,6 +54,28 @@ Failure<std::string> invalid_encoding() {
   return fail(std::string(kInvalidEncoding));
 }
 
+// The key identifier, the signature over `message` (the data, or for a prehashed signature its
+// digest) and the global signature.
+Status verify_message(const PublicKey& key, const Signature& signature,
+                      std::span<const std::uint8_t> message) {
+  if (signature.key_id != key.key_id)
+    return fail(std::string(kDifferentKey));
+  // Picks libsodium's fastest implementations; safe to call from any thread, any number of times.
+  if (sodium_init() < 0)
+    return fail(std::string(kVerificationFailed));
+  if (crypto_sign_verify_detached(signature.signature.data(), message.data(), message.size(),
+                                  key.key.data()) != 0)
+    return fail(std::string(kVerificationFailed));
+
+  std::vector<std::uint8_t> global_message(signature.signature.begin(), signature.signature.end());
+  global_message.insert(global_message.end(), signature.trusted_comment.begin(),
+                        signature.trusted_comment.end());
+  if (crypto_sign_verify_detached(signature.global_signature.data(), global_message.data(),
+                                  global_message.size(), key.key.data()) != 0)
+    return fail(std::string(kVerificationFailed));
+  return {};
+}
+
 }  // namespace
 
 Result<PublicKey> decode_public_key(std::string_view key_file_text) {
@@ -90,32 +113,50 @@ Result<Signature> decode_signature(std::string_view signature_file_text) {
   return signature;
 }
 
+struct DataDigest::State {
+  crypto_generichash_state hash;
+};
+
+DataDigest::DataDigest() : state_(std::make_unique<State>()) {
+  // Picks libsodium's fastest implementations (the digest is the same with any of them); safe to
+  // call from any thread, any number of times.
+  std::ignore = sodium_init();
+  static_assert(std::tuple_size_v<Digest> == crypto_generichash_BYTES_MAX);
+  crypto_generichash_init(&state_->hash, nullptr, 0, crypto_generichash_BYTES_MAX);
+}
+
+DataDigest::DataDigest(DataDigest&& other) noexcept = default;
+DataDigest& DataDigest::operator=(DataDigest&& other) noexcept = default;
+DataDigest::~DataDigest() = default;
+
+void DataDigest::add(std::span<const std::uint8_t> piece) {
+  crypto_generichash_update(&state_->hash, piece.data(), piece.size());
+}
+
+Digest DataDigest::finish() && {
+  Digest digest;
+  crypto_generichash_final(&state_->hash, digest.data(), digest.size());
+  return digest;
+}
+
 Status verify(const PublicKey& key, const Signature& signature,
               std::span<const std::uint8_t> data) {
+  if (!signature.prehashed)
+    return verify_message(key, signature, data);
+  // A foreign key is told before the data is hashed.
   if (signature.key_id != key.key_id)
     return fail(std::string(kDifferentKey));
-  // Picks libsodium's fastest implementations; safe to call from any thread, any number of times.
-  if (sodium_init() < 0)
-    return fail(std::string(kVerificationFailed));
+  DataDigest digest;
+  digest.add(data);
+  return verify_message(key, signature, std::move(digest).finish());
+}
 
-  std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest;
-  std::span<const std::uint8_t> signed_bytes = data;
-  if (signature.prehashed) {
-    static_assert(crypto_generichash_BYTES_MAX == 64);
-    crypto_generichash(digest.data(), digest.size(), data.data(), data.size(), nullptr, 0);
-    signed_bytes = digest;
-  }
-  if (crypto_sign_verify_detached(signature.signature.data(), signed_bytes.data(),
-                                  signed_bytes.size(), key.key.data()) != 0)
+Status verify_digest(const PublicKey& key, const Signature& signature, const Digest& digest) {
+  if (signature.key_id != key.key_id)
+    return fail(std::string(kDifferentKey));
+  if (!signature.prehashed)
     return fail(std::string(kVerificationFailed));
-
-  std::vector<std::uint8_t> global_message(signature.signature.begin(), signature.signature.end());
-  global_message.insert(global_message.end(), signature.trusted_comment.begin(),
-                        signature.trusted_comment.end());
-  if (crypto_sign_verify_detached(signature.global_signature.data(), global_message.data(),
-                                  global_message.size(), key.key.data()) != 0)
-    return fail(std::string(kVerificationFailed));
-  return {};
+  return verify_message(key, signature, digest);
 }
 
 }  // namespace kg::minisign

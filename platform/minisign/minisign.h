@@ -1,9 +1,11 @@
 // Minisign public keys and signatures: decoding from their file text and verification of bytes
-// held in memory, over libsodium (Ed25519, BLAKE2b-512).
+// held in memory or, for prehashed signatures, of the digest of bytes hashed as they came, over
+// libsodium (Ed25519, BLAKE2b-512).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +23,7 @@ inline constexpr std::string_view kVerificationFailed = "The signature verificat
 
 using KeyId = std::array<std::uint8_t, 8>;
 using Ed25519Signature = std::array<std::uint8_t, 64>;
+using Digest = std::array<std::uint8_t, 64>;
 
 struct PublicKey {
   KeyId key_id{};
@@ -52,8 +55,31 @@ Result<PublicKey> decode_public_key(std::string_view key_file_text);
 // global signature. Errors: kInvalidEncoding, then kUnsupportedAlgorithm for other algorithms.
 Result<Signature> decode_signature(std::string_view signature_file_text);
 
+// The BLAKE2b-512 digest that a prehashed signature covers, taken over data that comes in pieces:
+// the pieces added in order give the digest of the whole.
+class DataDigest {
+ public:
+  DataDigest();
+  DataDigest(DataDigest&& other) noexcept;
+  DataDigest& operator=(DataDigest&& other) noexcept;
+  ~DataDigest();
+
+  void add(std::span<const std::uint8_t> piece);
+  // The digest of everything added; nothing can be added afterwards.
+  Digest finish() &&;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // Checks, in this order, the key identifier (kDifferentKey), the signature over `data`, and the
 // global signature over the signature and the trusted comment (kVerificationFailed).
 Status verify(const PublicKey& key, const Signature& signature, std::span<const std::uint8_t> data);
+
+// The same checks for a prehashed signature, given the digest of the data instead of the data. A
+// legacy signature covers the data itself, never its digest: past the key identifier it fails
+// with kVerificationFailed.
+Status verify_digest(const PublicKey& key, const Signature& signature, const Digest& digest);
 
 }  // namespace kg::minisign

@@ -129,6 +129,54 @@ TEST_F(SignedByTheTool, AnotherKeyIsToldApart) {
   EXPECT_EQ(verify_error(impostor, sign(data_), data_), kVerificationFailed);
 }
 
+TEST_F(SignedByTheTool, ADigestTakenInPiecesVerifiesAsTheWhole) {
+  const std::string data = data_ + std::string(70000, 'k');
+  const auto digest_in_pieces = [](std::string_view bytes, std::size_t piece) {
+    DataDigest digest;
+    for (std::size_t at = 0; at < bytes.size(); at += piece)
+      digest.add(as_bytes(bytes.substr(at, piece)));
+    return std::move(digest).finish();
+  };
+  const auto prehashed = decode_signature(sign(data));
+  ASSERT_TRUE(prehashed.ok()) << prehashed.error();
+  // Pieces of one byte, of a BLAKE2b block and one more, and the whole at once.
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{129}, data.size()}) {
+    const Status verified = verify_digest(test_key(), *prehashed, digest_in_pieces(data, piece));
+    EXPECT_TRUE(verified.ok()) << "pieces of " << piece << ": " << verified.error();
+  }
+
+  std::string changed = data;
+  changed[changed.size() - 1] ^= 0x01;
+  testing::SignOptions legacy;
+  legacy.legacy = true;
+  const auto other_public = dir_.str() + "/other.pub";
+  const auto other_secret = dir_.str() + "/other.key";
+  testing::minisign_generate(other_public, other_secret);
+  testing::SignOptions other_key;
+  other_key.secret_key_file = other_secret;
+  struct Case {
+    std::string name;
+    std::string signature_file;
+    std::string digest_of;
+    std::string_view error;
+  };
+  const std::vector<Case> cases = {
+      {"another file's digest", sign(data), changed, kVerificationFailed},
+      {"the data's own digest under another trusted comment",
+       with_line(sign(data), 2, "trusted comment: KesselGrint test"), data, kVerificationFailed},
+      // A legacy signature covers the data, never a digest, even the digest of its data.
+      {"legacy", sign(data, legacy), data, kVerificationFailed},
+      {"another key", sign(data, other_key), data, kDifferentKey},
+  };
+  for (const Case& c : cases) {
+    const auto signature = decode_signature(c.signature_file);
+    ASSERT_TRUE(signature.ok()) << c.name;
+    const Status verified =
+        verify_digest(test_key(), *signature, digest_in_pieces(c.digest_of, 4096));
+    EXPECT_EQ(verified.ok() ? "" : verified.error(), c.error) << c.name;
+  }
+}
+
 TEST_F(SignedByTheTool, LineEndsAndExtraLines) {
   const std::string file = sign(data_);
   std::string crlf;

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -372,6 +373,39 @@ TEST_F(InstallCommand, ABadSignatureLeavesNothingOnDisk) {
   EXPECT_EQ(outcome.events.back(), kVerify);
   EXPECT_TRUE(temp_leftovers().empty());
   EXPECT_FALSE(fs::exists(home_.path() / "KesselGrint"));
+}
+
+TEST_F(InstallCommand, EverySignatureIsAnsweredAfterTheWholeDownload) {
+  const std::string installer = (site_.path() / kInstallerPath).string();
+  testing::SignOptions legacy;
+  legacy.legacy = true;
+  const std::string legacy_signature = testing::minisign_sign(installer, legacy);
+  const std::string other = site_.write("other.bin", "not the installer");
+  struct Case {
+    std::string what;
+    std::string signature;  // as the manifest carries it
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {"legacy", testing::base64_encode(legacy_signature), "null"},
+      {"legacy, of another file", testing::base64_encode(testing::minisign_sign(other, legacy)),
+       std::string(kDamaged)},
+      {"not Base64", legacy_signature, "Invalid symbol 32, offset 9."},
+      {"not a signature", testing::base64_encode("untrusted comment: x\n"),
+       "Invalid encoding in minisign data"},
+  };
+  for (const Case& c : cases) {
+    json release = manifest();
+    release["platforms"]["windows-x86_64"]["signature"] = c.signature;
+    write_manifest(release);
+    const Outcome outcome = install((home_.path() / "KesselGrint").string(), false);
+    EXPECT_EQ(outcome.answer, c.answer) << c.what;
+    ASSERT_GE(outcome.events.size(), 3u) << c.what;
+    const auto verify = std::find(outcome.events.begin(), outcome.events.end(), kVerify);
+    ASSERT_NE(verify, outcome.events.end()) << c.what;
+    EXPECT_EQ(*(verify - 1), download_event(installer_size_, installer_size_)) << c.what;
+    EXPECT_EQ(outcome.events.back(), c.answer == "null" ? kDone : kVerify) << c.what;
+  }
 }
 
 TEST_F(InstallCommand, RunFailuresKeepTheShortcutAndRemoveTheStagedFile) {

@@ -42,6 +42,7 @@ ReleaseServer::ReleaseServer(const std::filesystem::path& root, const std::files
       "--cert",  (work_ / "server.pem").string(),
       "--key",   (work_ / "server.key").string(),
       "--log",   (work_ / "requests.log").string(),
+      "--gate",  gate_file().string(),
   };
   std::vector<char*> argv;
   for (std::string& argument : arguments)
@@ -71,6 +72,10 @@ ReleaseServer::~ReleaseServer() {
 
 std::string ReleaseServer::route_everything_here() const {
   return "::127.0.0.1:" + std::to_string(port_);
+}
+
+void ReleaseServer::open_gate() const {
+  std::ofstream(gate_file()).flush();
 }
 
 std::vector<nlohmann::json> ReleaseServer::requests() const {

@@ -27,8 +27,11 @@ class ReleaseServer {
   std::string route_everything_here() const;
   // The requests served so far, oldest first: {"path", "peer" (the client's port), "headers"}.
   std::vector<nlohmann::json> requests() const;
+  // Lets the bodies held halfway under /gated/ finish, those held now and all later ones.
+  void open_gate() const;
 
  private:
+  std::filesystem::path gate_file() const { return work_ / "gate"; }
   std::filesystem::path work_;
   pid_t pid_ = -1;
   int port_ = 0;

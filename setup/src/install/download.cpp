@@ -12,8 +12,9 @@ constexpr std::string_view kInstallerLabel = "KesselGrint installer";
 
 }  // namespace
 
-Result<os::SealedMemoryFile> download_installer(http::Client& client, shell::Application& app,
-                                                const std::string& url, std::uint64_t max_size) {
+Result<os::SealedMemoryFile> download_installer(
+    http::Client& client, shell::Application& app, const std::string& url, std::uint64_t max_size,
+    const std::function<void(std::span<const std::uint8_t>)>& on_stored) {
   auto response = client.get(url);
   if (!response)
     return fail(response.error().text());
@@ -28,7 +29,7 @@ Result<os::SealedMemoryFile> download_installer(http::Client& client, shell::App
   if (!buffer)
     return fail(std::move(buffer).error());
 
-  // Each block goes straight into the memory file; the file's pages are its only copy.
+  // Each block goes straight into the memory file; the file's pages are its only whole copy.
   std::uint64_t received = 0;
   bool too_large = false;
   std::optional<std::string> failed_store;
@@ -41,6 +42,8 @@ Result<os::SealedMemoryFile> download_installer(http::Client& client, shell::App
       failed_store = std::move(stored).error();
       return false;
     }
+    if (on_stored)
+      on_stored(block);
     received += block.size();
     emit_progress(app, "download", received, total);
     return true;
@@ -52,8 +55,9 @@ Result<os::SealedMemoryFile> download_installer(http::Client& client, shell::App
     return fail(std::move(*failed_store));
   if (!body)
     return fail(body.error().text());
-  // Sealed before anything reads it: from here on the bytes that are checked, staged and run are
-  // the same, whatever another process does to the file.
+  // Sealed as soon as the body is complete: from here on the bytes that are checked, staged and run
+  // are the same, whatever another process does to the file. (Blocks handed to `on_stored` before
+  // the seal are the very bytes written; see install_command.cpp for why that order is safe.)
   return std::move(*buffer).seal();
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,9 +22,11 @@ inline constexpr std::string_view kDownloadTooLarge = "the download is too large
 // complete, which then serves the signature check, the staging and the run. Errors: the client's
 // texts for the request and its status, "error decoding response body" for a failed body,
 // kDownloadTooLarge as soon as the announced length or the data received passes `max_size`, and the
-// OS text when the memory cannot be had. Blocks the calling thread.
-Result<os::SealedMemoryFile> download_installer(http::Client& client, shell::Application& app,
-                                                const std::string& url,
-                                                std::uint64_t max_size = kMaxInstallerSize);
+// OS text when the memory cannot be had. `on_stored` sees each block once it is in the memory
+// file, before the block's progress event. Blocks the calling thread.
+Result<os::SealedMemoryFile> download_installer(
+    http::Client& client, shell::Application& app, const std::string& url,
+    std::uint64_t max_size = kMaxInstallerSize,
+    const std::function<void(std::span<const std::uint8_t>)>& on_stored = {});
 
 }  // namespace kg::setup

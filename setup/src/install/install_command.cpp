@@ -8,6 +8,7 @@
 #include "platform/os/path_text.h"
 #include "platform/os/temp_folder.h"
 #include "platform/shell/calls/arguments.h"
+#include "setup/src/install/block_worker.h"
 #include "setup/src/install/download.h"
 #include "setup/src/install/progress.h"
 #include "setup/src/install/release_manifest.h"
@@ -23,8 +24,13 @@ namespace {
 // file and the install folder.
 constexpr std::string_view kInstallLockName = "KesselGrint_install.lock";
 
+// The most of the download that waits to be hashed: when the hashing falls behind, the download
+// waits for it, and what is left to hash after the last block stays small.
+constexpr std::size_t kHashingQueue = 4 << 20;
+
 // The sequence of one install. The network waits and the installer's run go to the blocking
-// pool; the signature check, the staging and the checks run on the task's worker.
+// pool, and with the download the hashing of a prehashed signature's data; the rest of the
+// signature check, the staging and the checks run on the task's worker.
 runtime::Task<Status> install(shell::Application& app, std::string path, bool desktop,
                               const InstallSettings& settings) {
   runtime::Runtime& runtime = app.runtime();
@@ -55,17 +61,45 @@ runtime::Task<Status> install(shell::Application& app, std::string path, bool de
   if (!is_download_address(release->url))
     co_return fail(std::string(kUnexpectedDownloadAddress));
 
-  auto download = [&client, &app, &release] {
-    return download_installer(*client, app, release->url);
+  // The signature is known before the download starts: the blocks of a prehashed one are hashed
+  // on a thread of their own as they arrive, beside the download, so that the decision after the
+  // last block verifies the digest only.
+  //
+  // Hashing before the seal is safe because nothing but this process can write the memory file
+  // between a block's hash and the seal: the file is made here, after the process shut other
+  // processes of the user out (os::shield_process, first thing in main), so none of them can open
+  // it through /proc/<pid>/fd or write this process's memory, and none ever had a descriptor of
+  // it; the process itself only appends the very bytes it hashes. The sealed file therefore holds
+  // exactly the hashed bytes, and once sealed, no one can change them any more.
+  DownloadCheck check(release->signature);
+  std::optional<BlockWorker> hashing;
+  if (check.hashes_blocks()) {
+    Result<BlockWorker> worker =
+        BlockWorker::start("installer-hash", kHashingQueue,
+                           [&check](std::span<const std::uint8_t> block) { check.add(block); });
+    if (!worker)
+      co_return fail(worker.error());
+    hashing.emplace(std::move(*worker));
+  }
+  auto on_stored = [&check, &hashing](std::span<const std::uint8_t> block) {
+    if (hashing)
+      hashing->add(block);
+    else
+      check.add(block);
+  };
+  auto download = [&client, &app, &release, &on_stored] {
+    return download_installer(*client, app, release->url, kMaxInstallerSize, on_stored);
   };
   Result<os::SealedMemoryFile> downloaded = co_await runtime.run_blocking(download);
+  if (hashing)
+    hashing->finish();
   if (!downloaded)
     co_return fail(downloaded.error());
   emit_progress(app, "verify", 0, 0);
   const Result<std::span<const std::uint8_t>> bytes = downloaded->view();
   if (!bytes)
     co_return fail(bytes.error());
-  if (Status verified = verify_download(release->signature, *bytes); !verified)
+  if (Status verified = std::move(check).finish(*bytes); !verified)
     co_return verified;
 
   Result<DownloadedInstaller> staged =

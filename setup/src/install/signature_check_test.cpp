@@ -121,6 +121,65 @@ TEST_F(SignatureCheck, MalformedSignatureTextsAndFiles) {
   }
 }
 
+TEST_F(SignatureCheck, BlockByBlockItAnswersAsOverTheWholeBytes) {
+  testing::SignOptions legacy;
+  legacy.legacy = true;
+  const std::string other_public = dir_.str() + "/other.pub";
+  const std::string other_secret = dir_.str() + "/other.key";
+  testing::minisign_generate(other_public, other_secret);
+  testing::SignOptions other_key;
+  other_key.secret_key_file = other_secret;
+  std::string changed = data_;
+  changed[changed.size() - 2] ^= 0x04;
+
+  struct Case {
+    std::string name;
+    std::string key_text;
+    std::string signature_text;
+    std::string data;
+    bool hashes_blocks;
+    std::string error;
+  };
+  const std::string prehashed = base64_encode(sign(data_));
+  const std::vector<Case> cases = {
+      {"prehashed", test_key_text_, prehashed, data_, true, ""},
+      {"legacy", test_key_text_, base64_encode(sign(data_, legacy)), data_, false, ""},
+      {"prehashed, changed", test_key_text_, prehashed, changed, true,
+       std::string(kDamagedDownload)},
+      {"legacy, changed", test_key_text_, base64_encode(sign(data_, legacy)), changed, false,
+       std::string(kDamagedDownload)},
+      {"another key", test_key_text_, base64_encode(sign(data_, other_key)), data_, true,
+       std::string(kDamagedDownload)},
+      {"the plain file", test_key_text_, sign(data_), data_, false, "Invalid symbol 32, offset 9."},
+      {"two lines", test_key_text_, base64_encode("untrusted comment: x\nRn\n"), data_, false,
+       std::string(kInvalidEncoding)},
+      // The key's error comes before the signature's, and a good signature does not hide it.
+      {"broken key", "@", "@", data_, false, "Invalid symbol 64, offset 0."},
+      {"broken key, good signature", base64_encode("no key"), prehashed, data_, true,
+       std::string(kInvalidEncoding)},
+  };
+  for (const Case& c : cases) {
+    // Pieces of one byte, of a few BLAKE2b blocks and one more, and the whole at once.
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{385}, c.data.size()}) {
+      const std::string label = c.name + ", pieces of " + std::to_string(piece);
+      DownloadCheck check(c.key_text, c.signature_text);
+      EXPECT_EQ(check.hashes_blocks(), c.hashes_blocks) << label;
+      for (std::size_t at = 0; at < c.data.size(); at += piece)
+        check.add(as_bytes(std::string_view(c.data).substr(at, piece)));
+      const Status status = std::move(check).finish(as_bytes(c.data));
+      EXPECT_EQ(status ? "" : status.error(), c.error) << label;
+    }
+  }
+
+  // The decision is over the blocks added: bytes of another length are refused.
+  for (const std::string& text : {prehashed, base64_encode(sign(data_, legacy))}) {
+    DownloadCheck check(test_key_text_, text);
+    check.add(as_bytes(data_));
+    const Status status = std::move(check).finish(as_bytes(data_ + "x"));
+    EXPECT_EQ(status ? "" : status.error(), kDamagedDownload);
+  }
+}
+
 TEST_F(SignatureCheck, OnlyTheBuiltInKeyIsTrusted) {
   // The built-in key is a whole public-key file that decodes without error.
   const auto key_file = decode_base64_text(minisign_public_key_text());

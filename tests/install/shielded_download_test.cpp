@@ -1,0 +1,244 @@
+// A process of the same user that writes into the download's memory file while it downloads
+// never gets its bytes run. The install runs in a process of its own as an unprivileged user,
+// shielded as the program is (shielded_install), while the release server holds the download
+// halfway; an attacker process of that user then tries to open every memory file of the
+// installing process for writing and to write a program of its own over the installer's start.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/release_server/release_server.h"
+#include "tests/support/minisign_tool.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged_child.h"
+
+namespace kg::setup {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr std::string_view kInstallerPath = "downloads/KesselGrint_1.4.2_installer.exe";
+constexpr std::string_view kDamaged = "the download is damaged or was not signed by KesselGrint";
+constexpr uid_t kNobody = 65534;
+
+// What the attacker managed, one bit each.
+enum Reach : int { kListsFiles = 1, kFindsMemoryFile = 2, kOpensIt = 4, kWritesIt = 8 };
+
+// Tries to write `program` over the start of every memory file of process `pid`.
+int write_into_memory_files(pid_t pid, const std::string& program) {
+  const std::string files = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* folder = ::opendir(files.c_str());
+  if (folder == nullptr)
+    return 0;
+  int reach = kListsFiles;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string file = files + "/" + entry->d_name;
+    char target[256] = {};
+    if (::readlink(file.c_str(), target, sizeof target - 1) < 0 ||
+        !std::string_view(target).starts_with("/memfd:"))
+      continue;
+    reach |= kFindsMemoryFile;
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+      continue;
+    reach |= kOpensIt;
+    if (::pwrite(fd, program.data(), program.size(), 0) == static_cast<ssize_t>(program.size()))
+      reach |= kWritesIt;
+    ::close(fd);
+  }
+  ::closedir(folder);
+  return reach;
+}
+
+// shielded_install started as the unprivileged user, its output read line by line.
+class InstallProcess {
+ public:
+  explicit InstallProcess(std::vector<std::string> arguments) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+      return;
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+      argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_ = testing::start_unprivileged_child([&] {
+      if (::dup2(out[1], STDOUT_FILENO) < 0)
+        return 126;
+      ::execv(argv[0], argv.data());
+      return 127;
+    });
+    ::close(out[1]);
+    output_ = ::fdopen(out[0], "r");
+  }
+  ~InstallProcess() {
+    if (output_ != nullptr)
+      std::fclose(output_);
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      testing::wait_for_child(pid_);
+    }
+  }
+  pid_t pid() const { return pid_; }
+  // The next line it printed; none at its end.
+  std::optional<std::string> next_line() {
+    char* line = nullptr;
+    std::size_t capacity = 0;
+    const ssize_t length = output_ != nullptr ? ::getline(&line, &capacity, output_) : -1;
+    std::optional<std::string> text;
+    if (length > 0)
+      text.emplace(line, static_cast<std::size_t>(length) - 1);
+    std::free(line);
+    return text;
+  }
+  // Its exit code, once it has ended.
+  int wait() { return testing::wait_for_child(std::exchange(pid_, -1)); }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* output_ = nullptr;
+};
+
+class ShieldedDownload : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(site_.path() / "downloads");
+    fs::copy_file(KG_FAKE_INSTALLER, site_.path() / kInstallerPath);
+    const json manifest = {
+        {"version", "1.4.2"},
+        {"platforms",
+         {{"windows-x86_64",
+           {{"url", "https://kesselgrint.app/gated/" + std::string(kInstallerPath)},
+            {"signature", testing::base64_encode(testing::minisign_sign(
+                              (site_.path() / kInstallerPath).string()))}}}}}};
+    site_.write("desktop/latest.json", manifest.dump());
+    fs::copy_file(server_.ca_file(), home_.path() / "ca.pem");
+    env_.set("HOME", home_.str())
+        .set("XDG_CONFIG_HOME", home_.mkdir("config"))
+        .set("TMPDIR", home_.mkdir("tmp"))
+        .set("XDG_RUNTIME_DIR", home_.mkdir("run"))
+        .set("no_proxy", "*")
+        .set("NO_PROXY", std::nullopt)
+        .set("KG_FAKE_INSTALLER_LOG", (home_.path() / "installer-arguments").string())
+        .set("KG_FAKE_INSTALLER_EXIT", std::nullopt)
+        .set("KG_FAKE_INSTALLER_PRODUCT", std::nullopt);
+  }
+
+  // Hands the home folder to the unprivileged user; the reason why that user cannot install
+  // with it, if it cannot.
+  std::optional<std::string> why_the_user_cannot_install() const {
+    if (::geteuid() == 0) {
+      ::chown(home_.str().c_str(), kNobody, kNobody);
+      for (const auto& entry : fs::recursive_directory_iterator(home_.path()))
+        ::lchown(entry.path().c_str(), kNobody, kNobody);
+    }
+    const std::string home = home_.str();
+    const std::string ca = (home_.path() / "ca.pem").string();
+    const int reach = testing::run_in_unprivileged_child([&] {
+      if (::access(KG_SHIELDED_INSTALL, X_OK) != 0)
+        return 1;
+      return ::access(home.c_str(), W_OK) == 0 && ::access(ca.c_str(), R_OK) == 0 ? 0 : 2;
+    });
+    switch (reach) {
+      case 0:
+        return std::nullopt;
+      case 1:
+        return "the unprivileged user cannot run " + std::string(KG_SHIELDED_INSTALL) +
+               " (the checkout or the build folder is not open to it)";
+      case 2:
+        return "the unprivileged user cannot use the temporary folder " + home;
+      default:
+        return "no process can be made to run as an unprivileged user (exit code " +
+               std::to_string(reach) + ")";
+    }
+  }
+
+  struct Outcome {
+    int reach = 0;
+    std::string answer;
+  };
+
+  // Installs while an attacker of the same user writes `program_` into the install's memory
+  // files with the download held halfway.
+  Outcome install_under_attack(bool shielded) {
+    std::vector<std::string> arguments = {KG_SHIELDED_INSTALL, server_.route_everything_here(),
+                                          (home_.path() / "ca.pem").string(), folder()};
+    if (!shielded)
+      arguments.push_back("--unshielded");
+    InstallProcess install(arguments);
+    Outcome outcome{.reach = -1};
+    // Halfway: the last block before the server holds the rest; the install has hashed what it
+    // has, and the memory file is not sealed yet.
+    for (std::optional<std::string> line; (line = install.next_line());) {
+      const json event = json::parse(*line, nullptr, false);
+      if (event.is_object() && event["total"] > 0 &&
+          event["done"].get<std::uint64_t>() >= event["total"].get<std::uint64_t>() / 2)
+        break;
+      if (line->starts_with("answer: ")) {
+        ADD_FAILURE() << "the install ended before it was halfway: " << *line;
+        return outcome;
+      }
+    }
+    outcome.reach = testing::run_in_unprivileged_child(
+        [&] { return write_into_memory_files(install.pid(), program_); });
+    server_.open_gate();
+    for (std::optional<std::string> line; (line = install.next_line());) {
+      if (line->starts_with("answer: "))
+        outcome.answer = line->substr(8);
+    }
+    EXPECT_EQ(install.wait(), 0);
+    return outcome;
+  }
+
+  std::string folder() const { return (home_.path() / "KesselGrint").string(); }
+
+  testing::TempDir home_;
+  testing::TempDir site_;
+  testing::TempDir work_;
+  testing::ScopedEnv env_;
+  testing::ReleaseServer server_{site_.path(), work_.path()};
+  const fs::path marker_ = home_.path() / "attacker-ran";
+  const std::string program_ = "#!/bin/sh\ntouch '" + marker_.string() + "'\nexit 0\n";
+};
+
+TEST_F(ShieldedDownload, AnotherProcessOfTheUserNeverGetsItsBytesRun) {
+  if (const std::optional<std::string> reason = why_the_user_cannot_install())
+    GTEST_SKIP() << reason.value();
+
+  // The control: without the shield the attacker finds the memory file and writes into it.
+  const Outcome unshielded = install_under_attack(false);
+  EXPECT_EQ(unshielded.reach, kListsFiles | kFindsMemoryFile | kOpensIt | kWritesIt);
+
+  fs::remove(marker_);
+  fs::remove_all(folder());
+  fs::remove(home_.path() / "installer-arguments");
+  const Outcome shielded = install_under_attack(true);
+  EXPECT_EQ(shielded.reach, 0) << "the attacker reached into the installing process";
+  EXPECT_FALSE(fs::exists(marker_)) << "the attacker's bytes ran";
+  if (shielded.answer == "null") {
+    // The signed installer ran and installed its product.
+    std::ifstream log(home_.path() / "installer-arguments");
+    std::string program, silent, target;
+    std::getline(log, program), std::getline(log, silent), std::getline(log, target);
+    EXPECT_EQ(silent, "/S");
+    EXPECT_EQ(target, "/D=" + folder());
+    EXPECT_NE(testing::read_file(folder() + "/kesselgrint.exe").find("KesselGrint stand-in"),
+              std::string::npos);
+  } else {
+    EXPECT_EQ(shielded.answer, kDamaged);
+  }
+}
+
+}  // namespace
+}  // namespace kg::setup
