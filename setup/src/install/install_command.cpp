@@ -7,8 +7,8 @@
 #include "platform/os/file_lock.h"
 #include "platform/os/path_text.h"
 #include "platform/os/temp_folder.h"
+#include "platform/runtime/block_worker.h"
 #include "platform/shell/calls/arguments.h"
-#include "setup/src/install/block_worker.h"
 #include "setup/src/install/download.h"
 #include "setup/src/install/progress.h"
 #include "setup/src/install/release_manifest.h"
@@ -72,11 +72,11 @@ runtime::Task<Status> install(shell::Application& app, std::string path, bool de
   // it; the process itself only appends the very bytes it hashes. The sealed file therefore holds
   // exactly the hashed bytes, and once sealed, no one can change them any more.
   DownloadCheck check(release->signature);
-  std::optional<BlockWorker> hashing;
+  std::optional<runtime::BlockWorker> hashing;
   if (check.hashes_blocks()) {
-    Result<BlockWorker> worker =
-        BlockWorker::start("installer-hash", kHashingQueue,
-                           [&check](std::span<const std::uint8_t> block) { check.add(block); });
+    Result<runtime::BlockWorker> worker = runtime::BlockWorker::start(
+        "installer-hash", kHashingQueue,
+        [&check](std::span<const std::uint8_t> block) { check.add(block); });
     if (!worker)
       co_return fail(worker.error());
     hashing.emplace(std::move(*worker));
@@ -87,12 +87,15 @@ runtime::Task<Status> install(shell::Application& app, std::string path, bool de
     else
       check.add(block);
   };
-  auto download = [&client, &app, &release, &on_stored] {
-    return download_installer(*client, app, release->url, kMaxInstallerSize, on_stored);
+  // The wait for the last blocks' hashing belongs to the blocking work, as the download does.
+  auto download = [&client, &app, &release, &on_stored, &hashing] {
+    Result<os::SealedMemoryFile> file =
+        download_installer(*client, app, release->url, kMaxInstallerSize, on_stored);
+    if (hashing)
+      hashing->finish();
+    return file;
   };
   Result<os::SealedMemoryFile> downloaded = co_await runtime.run_blocking(download);
-  if (hashing)
-    hashing->finish();
   if (!downloaded)
     co_return fail(downloaded.error());
   emit_progress(app, "verify", 0, 0);

@@ -1,11 +1,11 @@
-#include "setup/src/install/block_worker.h"
+#include "platform/runtime/block_worker.h"
 
 #include <condition_variable>
 #include <mutex>
 #include <utility>
 #include <vector>
 
-namespace kg::setup {
+namespace kg::runtime {
 namespace {
 
 // The worker's stack: the work runs in it, and hashing needs little.
@@ -91,4 +91,4 @@ void BlockWorker::finish() {
   thread_.reset();
 }
 
-}  // namespace kg::setup
+}  // namespace kg::runtime

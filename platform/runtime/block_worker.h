@@ -13,7 +13,7 @@
 #include "platform/base/result.h"
 #include "platform/os/thread.h"
 
-namespace kg::setup {
+namespace kg::runtime {
 
 class BlockWorker {
  public:
@@ -41,4 +41,4 @@ class BlockWorker {
   std::optional<os::Thread> thread_;
 };
 
-}  // namespace kg::setup
+}  // namespace kg::runtime

@@ -1,4 +1,4 @@
-#include "setup/src/install/block_worker.h"
+#include "platform/runtime/block_worker.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-namespace kg::setup {
+namespace kg::runtime {
 namespace {
 
 // Blocks of uneven sizes, one of them larger than most limits, with bytes that tell their places.
@@ -73,4 +73,4 @@ TEST(BlockWorker, EndingWithoutFinishStillWorksOnEveryByte) {
 }
 
 }  // namespace
-}  // namespace kg::setup
+}  // namespace kg::runtime
