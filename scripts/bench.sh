@@ -48,13 +48,19 @@ for request in "$@"; do
   needed+=("${more[@]}")
 done
 
-# Google Benchmark is needed by the benchmarks' build only, so it is installed here when missing.
-if ! dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q 'install ok installed'; then
+# Google Benchmark (for the benchmarks' build) and stress-ng (for busy workers beside the install)
+# are needed here only, so they are installed here when missing.
+missing=()
+for package in libbenchmark-dev stress-ng; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+    missing+=("$package")
+done
+if ((${#missing[@]})); then
   as_root=()
   ((EUID == 0)) || as_root=(sudo)
   export DEBIAN_FRONTEND=noninteractive
   "${as_root[@]}" apt-get update
-  "${as_root[@]}" apt-get install -y --no-install-recommends libbenchmark-dev
+  "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 # The install and end-to-end benchmarks sign their installers with the test key.
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DKG_BUILD_BENCHMARKS=ON \

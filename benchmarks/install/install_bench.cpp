@@ -408,7 +408,7 @@ int main(int argc, char** argv) {
     std::printf("  %-32s %8.3f\n", stage, med(stage));
   std::printf("%-34s %8.3f %8.2f   goal at most 1.20 on a quiet machine\n", "install, whole",
               med("install"), ratio("install"));
-  std::printf("%-34s %8.3f %8.2f   goals at most 0.80 quiet, 1.00 busy\n",
+  std::printf("%-34s %8.3f %8.2f   goals at most 0.80 quiet, 0.90 busy\n",
               "install without the 0.5 s pause", med("install") - kPause, ratio("install", kPause));
   std::printf("peer tools\n");
   for (const char* tool : {"curl -o", "minisign -V", "cp"})
