@@ -21,6 +21,7 @@
 #include "setup/src/install/release_manifest.h"
 #include "tests/release_server/release_server.h"
 #include "tests/support/fake_application.h"
+#include "tests/support/install_home.h"
 #include "tests/support/minisign_tool.h"
 #include "tests/support/temp_dir.h"
 
@@ -67,15 +68,7 @@ class InstallCommand : public ::testing::Test {
               testing::base64_encode(testing::read_file(testing::test_public_key_file())))
         << "the tests need the test key built in: configure with -DKG_MINISIGN_PUBLIC_KEY="
            "$(base64 -w0 tests/keys/test-minisign.pub)";
-    env_.set("HOME", home_.str())
-        .set("XDG_CONFIG_HOME", home_.mkdir("config"))
-        .set("TMPDIR", home_.mkdir("tmp"))
-        .set("XDG_RUNTIME_DIR", home_.mkdir("run"))
-        .set("no_proxy", "*")
-        .set("NO_PROXY", std::nullopt)
-        .set("KG_FAKE_INSTALLER_LOG", (home_.path() / "installer-arguments").string())
-        .set("KG_FAKE_INSTALLER_EXIT", std::nullopt)
-        .set("KG_FAKE_INSTALLER_PRODUCT", std::nullopt);
+    testing::use_install_home(env_, home_);
     fs::create_directories(site_.path() / "downloads");
     fs::copy_file(KG_FAKE_INSTALLER, site_.path() / kInstallerPath);
     installer_size_ = fs::file_size(site_.path() / kInstallerPath);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/release_server/release_server.h"
+#include "tests/support/install_home.h"
 #include "tests/support/minisign_tool.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged_child.h"
@@ -124,15 +125,7 @@ class ShieldedDownload : public ::testing::Test {
                               (site_.path() / kInstallerPath).string()))}}}}}};
     site_.write("desktop/latest.json", manifest.dump());
     fs::copy_file(server_.ca_file(), home_.path() / "ca.pem");
-    env_.set("HOME", home_.str())
-        .set("XDG_CONFIG_HOME", home_.mkdir("config"))
-        .set("TMPDIR", home_.mkdir("tmp"))
-        .set("XDG_RUNTIME_DIR", home_.mkdir("run"))
-        .set("no_proxy", "*")
-        .set("NO_PROXY", std::nullopt)
-        .set("KG_FAKE_INSTALLER_LOG", (home_.path() / "installer-arguments").string())
-        .set("KG_FAKE_INSTALLER_EXIT", std::nullopt)
-        .set("KG_FAKE_INSTALLER_PRODUCT", std::nullopt);
+    testing::use_install_home(env_, home_);
   }
 
   // Hands the home folder to the unprivileged user; the reason why that user cannot install
