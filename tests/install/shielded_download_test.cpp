@@ -125,8 +125,12 @@ class ShieldedDownload : public ::testing::Test {
                               (site_.path() / kInstallerPath).string()))}}}}}};
     site_.write("desktop/latest.json", manifest.dump());
     fs::copy_file(server_.ca_file(), home_.path() / "ca.pem");
+    // The user runs its own copy, whatever folder the checkout is in.
+    fs::copy_file(KG_SHIELDED_INSTALL, installer_program());
     testing::use_install_home(env_, home_);
   }
+
+  std::string installer_program() const { return (home_.path() / "shielded_install").string(); }
 
   // Hands the home folder to the unprivileged user; the reason why that user cannot install
   // with it, if it cannot.
@@ -138,8 +142,9 @@ class ShieldedDownload : public ::testing::Test {
     }
     const std::string home = home_.str();
     const std::string ca = (home_.path() / "ca.pem").string();
+    const std::string program = installer_program();
     const int reach = testing::run_in_unprivileged_child([&] {
-      if (::access(KG_SHIELDED_INSTALL, X_OK) != 0)
+      if (::access(program.c_str(), X_OK) != 0)
         return 1;
       return ::access(home.c_str(), W_OK) == 0 && ::access(ca.c_str(), R_OK) == 0 ? 0 : 2;
     });
@@ -147,8 +152,8 @@ class ShieldedDownload : public ::testing::Test {
       case 0:
         return std::nullopt;
       case 1:
-        return "the unprivileged user cannot run " + std::string(KG_SHIELDED_INSTALL) +
-               " (the checkout or the build folder is not open to it)";
+        return "the unprivileged user cannot run " + installer_program() +
+               " (the temporary folder is not open to it)";
       case 2:
         return "the unprivileged user cannot use the temporary folder " + home;
       default:
@@ -165,7 +170,7 @@ class ShieldedDownload : public ::testing::Test {
   // Installs while an attacker of the same user writes `program_` into the install's memory
   // files with the download held halfway.
   Outcome install_under_attack(bool shielded) {
-    std::vector<std::string> arguments = {KG_SHIELDED_INSTALL, server_.route_everything_here(),
+    std::vector<std::string> arguments = {installer_program(), server_.route_everything_here(),
                                           (home_.path() / "ca.pem").string(), folder()};
     if (!shielded)
       arguments.push_back("--unshielded");
