@@ -54,12 +54,10 @@ Failure<std::string> invalid_encoding() {
   return fail(std::string(kInvalidEncoding));
 }
 
-// The key identifier, the signature over `message` (the data, or for a prehashed signature its
-// digest) and the global signature.
+// The signature over `message` (the data, or for a prehashed signature its digest) and the
+// global signature; the key identifier is the caller's to check first.
 Status verify_message(const PublicKey& key, const Signature& signature,
                       std::span<const std::uint8_t> message) {
-  if (signature.key_id != key.key_id)
-    return fail(std::string(kDifferentKey));
   // Picks libsodium's fastest implementations; safe to call from any thread, any number of times.
   if (sodium_init() < 0)
     return fail(std::string(kVerificationFailed));
@@ -141,11 +139,11 @@ Digest DataDigest::finish() && {
 
 Status verify(const PublicKey& key, const Signature& signature,
               std::span<const std::uint8_t> data) {
-  if (!signature.prehashed)
-    return verify_message(key, signature, data);
   // A foreign key is told before the data is hashed.
   if (signature.key_id != key.key_id)
     return fail(std::string(kDifferentKey));
+  if (!signature.prehashed)
+    return verify_message(key, signature, data);
   DataDigest digest;
   digest.add(data);
   return verify_message(key, signature, std::move(digest).finish());

@@ -12,11 +12,9 @@
 // that the program itself may end with as well. The two are told apart by the name the ended
 // child carries: it still has the helper's name when the helper never started the program. The
 // child is looked at before it is reaped, so its process id cannot be taken by another.
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -39,19 +37,15 @@ std::string descriptor_path(const ProgramDescriptor& program) {
   return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(program.get());
 }
 
-std::uint32_t exit_code(int status) {
-  if (WIFSIGNALED(status))
-    return 128 + static_cast<std::uint32_t>(WTERMSIG(status));
-  return static_cast<std::uint32_t>(WEXITSTATUS(status));
-}
-
 std::uint32_t wait_for_exit(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR)
       return 1;
   }
-  return exit_code(status);
+  if (WIFSIGNALED(status))
+    return 128 + static_cast<std::uint32_t>(WTERMSIG(status));
+  return static_cast<std::uint32_t>(WEXITSTATUS(status));
 }
 
 // The name of an ended child that is not reaped yet; none when it cannot be read.
@@ -74,7 +68,7 @@ std::optional<std::string> ended_child_name(pid_t pid) {
 Result<std::uint32_t> run_program_and_wait(const SealedMemoryFile& program,
                                            const std::string& shown_path,
                                            const std::vector<std::string>& arguments) {
-  if (!fits_system_call(shown_path) || !std::ranges::all_of(arguments, fits_system_call))
+  if (!fits_system_call(shown_path) || !all_fit_system_call(arguments))
     return invalid_argument();
   Result<ProgramDescriptor> descriptor = ProgramDescriptor::open(program);
   if (!descriptor)
@@ -90,7 +84,7 @@ Result<std::uint32_t> run_program_and_wait(const SealedMemoryFile& program,
 Result<std::optional<std::uint32_t>> run_program_elevated_and_wait(
     const SealedMemoryFile& program, const std::vector<std::string>& arguments,
     const ElevationSettings& elevation) {
-  if (!fits_system_call(elevation.helper) || !std::ranges::all_of(arguments, fits_system_call))
+  if (!fits_system_call(elevation.helper) || !all_fit_system_call(arguments))
     return invalid_argument();
   Result<ProgramDescriptor> descriptor = ProgramDescriptor::open(program);
   if (!descriptor)

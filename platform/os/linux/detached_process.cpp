@@ -52,7 +52,7 @@ std::optional<std::string> find_program(const std::string& name) {
 Status start_detached(const ProcessStart& start) {
   const bool fits = fits_system_call(start.program) &&
                     fits_system_call(start.working_dir.value_or("")) &&
-                    std::ranges::all_of(start.arguments, fits_system_call);
+                    all_fit_system_call(start.arguments);
   if (!fits)
     return invalid_argument();
   std::string program = start.program;

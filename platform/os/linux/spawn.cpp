@@ -2,7 +2,6 @@
 
 #include <spawn.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "platform/os/linux/system_path.h"
@@ -19,7 +18,7 @@ Result<pid_t, int> spawn(const std::string& program, std::vector<std::string> ar
                          const std::optional<std::string>& working_dir,
                          std::optional<int> program_descriptor) {
   const bool fits = fits_system_call(program) && fits_system_call(working_dir.value_or("")) &&
-                    std::ranges::all_of(argv, fits_system_call);
+                    all_fit_system_call(argv);
   if (!fits)
     return fail(EINVAL);
   std::vector<char*> pointers;

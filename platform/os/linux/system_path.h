@@ -3,7 +3,9 @@
 // refused as an invalid argument (EINVAL), as Windows refuses it.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,10 @@ namespace kg::os {
 
 inline bool fits_system_call(std::string_view text) {
   return text.find('\0') == std::string_view::npos;
+}
+
+inline bool all_fit_system_call(std::span<const std::string> texts) {
+  return std::ranges::all_of(texts, [](const std::string& text) { return fits_system_call(text); });
 }
 
 inline Failure<std::string> invalid_argument() {
