@@ -1,5 +1,6 @@
 #include "platform/os/awaited_process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <sstream>
 
 #include "platform/os/detached_process.h"
+#include "platform/os/linux/program_descriptor.h"
 #include "platform/os/process_shield.h"
 #include "platform/os/temp_folder.h"
 #include "tests/support/temp_dir.h"
@@ -103,6 +105,26 @@ TEST_F(SealedProgram, NoDescriptorOfItsFileStaysOpenInACompiledProgram) {
     EXPECT_FALSE(target.starts_with(*temp_folder + "/")) << target;
   }
   EXPECT_GE(listed, 3);
+}
+
+// Where memory files cannot run, the program runs from an unnamed copy, which no one can link
+// into a folder to keep it or to open it by name.
+TEST_F(SealedProgram, TheCopyToRunCanNeverBeGivenAName) {
+  SealedMemoryFile sealed = seal("#!/bin/sh\nexit 0\n");
+  Result<ProgramDescriptor> program = ProgramDescriptor::open(sealed);
+  ASSERT_TRUE(program) << program.error();
+  if (program->get() == static_cast<int>(sealed.native_handle()))
+    GTEST_SKIP() << "memory files run here: the program runs without a copy";
+  const Result<std::string> temp_folder = user_temp_folder();
+  ASSERT_TRUE(temp_folder) << temp_folder.error();
+  const std::string name = *temp_folder + "/named-copy";
+  const std::string self = "/proc/self/fd/" + std::to_string(program->get());
+  EXPECT_NE(::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW), 0);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_NE(::linkat(program->get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH), 0);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_FALSE(fs::exists(name));
+  fs::remove(name);
 }
 
 // The helper stands in for pkexec: it runs the program it is handed in its own place. A copy of
