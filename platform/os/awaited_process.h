@@ -14,6 +14,8 @@ namespace kg::os {
 
 // How administrator rights are asked for. Windows uses the "runas" verb. Linux starts the
 // program through `helper` (pkexec), which asks the user; tests substitute a helper of their own.
+// The helper gets the program open as its descriptor 3 and, as its arguments, the path
+// /proc/self/fd/3 followed by the program's arguments.
 struct ElevationSettings {
   std::string helper = "/usr/bin/pkexec";
 };
@@ -27,9 +29,9 @@ Result<std::uint32_t> run_program_and_wait(const SealedMemoryFile& program,
                                            const std::vector<std::string>& arguments);
 
 // The same with administrator rights. The result is the exit code, or none when the rights were
-// refused or the program could not be started with them. An error is an OS text for what failed
-// before the rights were asked for (an argument that holds a NUL, a program that cannot be made
-// ready to run); nothing was started then.
+// refused or the program could not be started with them, whatever the reason (on Linux a script
+// cannot be, and is refused before the rights are asked for). The one error is an argument that
+// holds a NUL, an invalid argument; nothing was started then.
 Result<std::optional<std::uint32_t>> run_program_elevated_and_wait(
     const SealedMemoryFile& program, const std::vector<std::string>& arguments,
     const ElevationSettings& elevation = {});

@@ -10,8 +10,9 @@
 namespace kg::os {
 
 // From now on other processes of the user can neither open this process's files through it,
-// nor read its memory, nor attach to it; the administrator still can. Called first, before
-// anything is downloaded. Programs that this process starts are not affected once they run.
+// nor read its memory, nor attach to it; the administrator still can. A process that opened one
+// of these before keeps it, so the program calls this before any code of its own or of its
+// libraries runs. Programs that this process starts are not affected once they run.
 Status shield_process();
 
 }  // namespace kg::os

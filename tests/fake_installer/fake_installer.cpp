@@ -9,6 +9,8 @@
 //   KG_FAKE_INSTALLER_LOG      a file that receives its arguments, one per line, argv[0] first
 //   KG_FAKE_INSTALLER_EXIT     the exit code after the install (default 0)
 //   KG_FAKE_INSTALLER_PRODUCT  "none": nothing is installed
+//   KG_FAKE_INSTALLER_FILES    a file that receives what its open descriptors lead to (the targets
+//                              of /proc/self/fd/*), one per line
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +32,18 @@ constexpr int kBadArguments = 64;
 std::string env_or(const char* name, std::string fallback) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : std::move(fallback);
+}
+
+void record_open_files(const fs::path& record) {
+  std::vector<std::string> targets;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", ignored)) {
+    if (const fs::path target = fs::read_symlink(entry.path(), ignored); !target.empty())
+      targets.push_back(target.string());
+  }
+  std::ofstream out(record);
+  for (const std::string& target : targets)
+    out << target << '\n';
 }
 
 void install(const fs::path& folder) {
@@ -58,6 +72,8 @@ void install(const fs::path& folder) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv, argv + argc);
+  if (const std::string files = env_or("KG_FAKE_INSTALLER_FILES", ""); !files.empty())
+    record_open_files(files);
   if (const std::string log = env_or("KG_FAKE_INSTALLER_LOG", ""); !log.empty()) {
     std::ofstream out(log);
     for (const std::string& argument : arguments)

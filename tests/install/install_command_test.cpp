@@ -18,6 +18,7 @@
 #include "setup/src/install/download.h"
 #include "setup/src/install/public_key.h"
 #include "setup/src/install/release_manifest.h"
+#include "setup/src/locations/location_info.h"
 #include "tests/release_server/release_server.h"
 #include "tests/support/fake_application.h"
 #include "tests/support/install_home.h"
@@ -449,31 +450,71 @@ TEST_F(InstallCommand, AnElevatedInstallersOwnCodes126And127AreNotARefusal) {
 
 TEST_F(InstallCommand, AFolderWithANulStartsNoInstaller) {
   // Only a crafted page call sends one; the installer would get the folder cut at the NUL.
-  const std::string folder = (home_.path() / "KesselGrint").string() + std::string("\0/x", 3);
+  const std::string nul_and_more("\0/x", 3);
+  const fs::path asked = home_.path() / "elevation-asked";
   InstallSettings granting = settings();
-  granting.run.elevation.helper = script("grant-elevation", "exec \"$@\"\n");
-  for (const InstallSettings& run : {settings(), granting}) {
-    const Outcome outcome = install(folder, true, run);
-    EXPECT_EQ(outcome.answer, "Invalid argument (os error 22)");
-    EXPECT_EQ(outcome.events.back(), kInstall);
-    EXPECT_FALSE(fs::exists(home_.path() / "installer-arguments"));
-    EXPECT_FALSE(fs::exists(home_.path() / "KesselGrint"));
-    EXPECT_TRUE(temp_leftovers().empty());
+  granting.run.elevation.helper =
+      script("grant-elevation", "touch '" + asked.string() + "'\nexec \"$@\"\n");
+  // /proc, the nearest existing folder of the second, cannot be written: it runs elevated.
+  const std::vector<std::pair<std::string, bool>> folders = {
+      {(home_.path() / "KesselGrint").string() + nul_and_more, false},
+      {"/proc/KesselGrint" + nul_and_more, true},
+  };
+  for (const auto& [folder, elevated] : folders) {
+    ASSERT_EQ(write_test(folder), !elevated);
+    const Outcome outcome = install(folder, true, granting);
+    EXPECT_EQ(outcome.answer, "Invalid argument (os error 22)") << elevated;
+    EXPECT_EQ(outcome.events.back(), kInstall) << elevated;
+    EXPECT_FALSE(fs::exists(asked)) << elevated;
+    EXPECT_FALSE(fs::exists(home_.path() / "installer-arguments")) << elevated;
+    EXPECT_FALSE(fs::exists(home_.path() / "KesselGrint")) << elevated;
+    EXPECT_TRUE(temp_leftovers().empty()) << elevated;
   }
 }
 
 // Where memory files cannot run, the installer runs from a copy in the temporary folder; on a
-// file system that forbids running programs the answer says so. The folder is a noexec mount
-// that without_executable_memory_files.sh makes.
-TEST_F(InstallCommand, ANoexecTemporaryFolderIsTheOsRefusal) {
+// file system that forbids running programs the plain start answers the system's refusal, and
+// the elevated start, as for any failure of its own, the refusal of the rights, without asking.
+// The folder is a noexec mount that without_executable_memory_files.sh makes.
+TEST_F(InstallCommand, ANoexecTemporaryFolderRefusesThePlainAndTheElevatedStart) {
   const char* noexec = std::getenv("KG_NOEXEC_TMPDIR");
   if (noexec == nullptr)
     GTEST_SKIP() << "runs only where memory files cannot run and the temporary folder is noexec";
   env_.set("TMPDIR", noexec);
+  const fs::path asked = home_.path() / "elevation-asked";
+  InstallSettings granting = settings();
+  granting.run.elevation.helper =
+      script("grant-elevation", "touch '" + asked.string() + "'\nexec \"$@\"\n");
+  // No existing folder for the write test: the second runs elevated.
+  const std::vector<std::pair<std::string, std::string>> rounds = {
+      {(home_.path() / "KesselGrint").string(), "Permission denied (os error 13)"},
+      {"", "administrator permission was not granted"},
+  };
+  for (const auto& [folder, answer] : rounds) {
+    const Outcome outcome = install(folder, true, granting);
+    EXPECT_EQ(outcome.answer, answer);
+    EXPECT_EQ(outcome.events.back(), kInstall) << answer;
+    EXPECT_FALSE(fs::exists(home_.path() / "installer-arguments")) << answer;
+    EXPECT_FALSE(fs::exists(asked)) << answer;
+  }
+}
+
+// Nothing of the download stays open in the installer, and so in nothing it leaves running: not
+// the memory file, not its copy in the temporary folder, not the staged file.
+TEST_F(InstallCommand, TheInstallerHoldsNoDescriptorOfTheDownload) {
+  const fs::path record = home_.path() / "installer-files";
+  env_.set("KG_FAKE_INSTALLER_FILES", record.string());
   const Outcome outcome = install((home_.path() / "KesselGrint").string(), true);
-  EXPECT_EQ(outcome.answer, "Permission denied (os error 13)");
-  EXPECT_EQ(outcome.events.back(), kInstall);
-  EXPECT_FALSE(fs::exists(home_.path() / "installer-arguments"));
+  ASSERT_TRUE(outcome.ok) << outcome.answer;
+  std::vector<std::string> targets;
+  std::ifstream in(record);
+  for (std::string line; std::getline(in, line);)
+    targets.push_back(line);
+  ASSERT_FALSE(targets.empty());
+  for (const std::string& target : targets) {
+    EXPECT_FALSE(target.starts_with("/memfd:")) << target;
+    EXPECT_FALSE(target.starts_with(temp_folder().string() + "/")) << target;
+  }
 }
 
 TEST_F(InstallCommand, TheDeclinedShortcutGoesAfterASuccess) {

@@ -15,7 +15,8 @@ inline void use_install_home(ScopedEnv& env, const TempDir& home) {
       .set("NO_PROXY", std::nullopt)
       .set("KG_FAKE_INSTALLER_LOG", (home.path() / "installer-arguments").string())
       .set("KG_FAKE_INSTALLER_EXIT", std::nullopt)
-      .set("KG_FAKE_INSTALLER_PRODUCT", std::nullopt);
+      .set("KG_FAKE_INSTALLER_PRODUCT", std::nullopt)
+      .set("KG_FAKE_INSTALLER_FILES", std::nullopt);
 }
 
 }  // namespace kg::testing

@@ -2,16 +2,23 @@
 // itself, whose bytes no one can change (program_descriptor.h), so the program that runs is the
 // one that was sealed.
 //
-// A plain start hands the descriptor to the child, which runs its own /proc/self/fd/3: this
+// A plain start runs the program from the child's own copy of the descriptor (spawn.h): this
 // process is shut to other processes of the user (process_shield.h), its own child included, so
-// the child could not open this process's /proc/<pid>/fd/<n>.
+// the child could not open this process's /proc/<pid>/fd/<n>. The start closes that copy, so the
+// program and whatever it starts hold nothing of the download; a script keeps it for its
+// interpreter.
 //
-// The elevated start hands /proc/<pid>/fd/<n> of this process to pkexec, which runs as root and
-// so may open it, asks the user, and then runs the program in its own place (exec). pkexec ends
-// with 126 when the user refuses and 127 when it cannot ask or cannot start the program, codes
-// that the program itself may end with as well. The two are told apart by the name the ended
-// child carries: it still has the helper's name when the helper never started the program. The
-// child is looked at before it is reaped, so its process id cannot be taken by another.
+// The elevated start hands the descriptor to pkexec as pkexec's own descriptor 3 and names the
+// program /proc/self/fd/3, a path pkexec may check and open as the user. pkexec asks the user,
+// marks every descriptor past the standard ones close-on-exec and runs the program in its own
+// place (exec), so nothing of the download stays open in the program either. A script cannot run
+// that way (its interpreter finds /proc/self/fd/3 closed), so a script is refused before anything
+// is asked, as is a program that cannot be made ready to run: every failure of the elevated start
+// counts as refused rights. pkexec ends with 126 when the user refuses and 127 when it cannot ask
+// or cannot start the program, codes that the program itself may end with as well. The two are
+// told apart by the name the ended child carries: it still has the helper's name when the helper
+// never started the program. The child is looked at before it is reaped, so its process id
+// cannot be taken by another.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,9 +39,15 @@ constexpr std::uint32_t kHelperRefused = 126;
 constexpr std::uint32_t kHelperFailed = 127;
 // The kernel keeps the first 15 bytes of a program's file name as the process's name.
 constexpr std::size_t kProcessNameLength = 15;
+// Where pkexec finds the program it is handed.
+constexpr const char* kHandedProgramPath = "/proc/self/fd/3";
 
-std::string descriptor_path(const ProgramDescriptor& program) {
-  return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(program.get());
+// Whether the file starts with "#!", the mark of a script the kernel runs through an interpreter.
+bool is_script(const SealedMemoryFile& program) {
+  char start[2] = {};
+  return ::pread(static_cast<int>(program.native_handle()), start, sizeof start, 0) ==
+             static_cast<ssize_t>(sizeof start) &&
+         start[0] == '#' && start[1] == '!';
 }
 
 std::uint32_t wait_for_exit(pid_t pid) {
@@ -86,14 +99,18 @@ Result<std::optional<std::uint32_t>> run_program_elevated_and_wait(
     const ElevationSettings& elevation) {
   if (!fits_system_call(elevation.helper) || !all_fit_system_call(arguments))
     return invalid_argument();
+  const std::optional<std::uint32_t> refused;
+  if (is_script(program))
+    return refused;
   Result<ProgramDescriptor> descriptor = ProgramDescriptor::open(program);
   if (!descriptor)
-    return fail(descriptor.error());
-  std::vector<std::string> argv{elevation.helper, descriptor_path(*descriptor)};
+    return refused;
+  std::vector<std::string> argv{elevation.helper, kHandedProgramPath};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  Result<pid_t, int> pid = spawn_child(elevation.helper, std::move(argv));
+  Result<pid_t, int> pid =
+      spawn_child_handing(elevation.helper, std::move(argv), descriptor->get());
   if (!pid)
-    return std::optional<std::uint32_t>();
+    return refused;
   const std::optional<std::string> name = ended_child_name(*pid);
   const std::uint32_t code = wait_for_exit(*pid);
   if (code != kHelperRefused && code != kHelperFailed)
@@ -102,7 +119,7 @@ Result<std::optional<std::uint32_t>> run_program_elevated_and_wait(
   const std::string helper_name =
       std::filesystem::path(elevation.helper).filename().string().substr(0, kProcessNameLength);
   if (!name || *name == helper_name)
-    return std::optional<std::uint32_t>();
+    return refused;
   return std::optional<std::uint32_t>(code);
 }
 

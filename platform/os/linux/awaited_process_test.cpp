@@ -1,14 +1,20 @@
 #include "platform/os/awaited_process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/os/detached_process.h"
+#include "platform/os/linux/program_descriptor.h"
 #include "platform/os/process_shield.h"
+#include "platform/os/temp_folder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged_child.h"
 
@@ -65,35 +71,101 @@ TEST_F(SealedProgram, ExitCodesAreUnsignedAndASignalCountsAs128Plus) {
   EXPECT_EQ(*run_program_and_wait(killed, "killed", {}), 128u + SIGKILL);
 }
 
-TEST_F(SealedProgram, AFileThatCannotRunGivesTheOsText) {
-  SealedMemoryFile not_a_program = seal("just some bytes\n");
-  auto code = run_program_and_wait(not_a_program, "data", {});
-  ASSERT_FALSE(code);
-  EXPECT_EQ(code.error(), "Exec format error (os error 8)");
+TEST_F(SealedProgram, AFailedStartGivesTheOsTextAndLeavesNoChild) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"just some bytes\n", "Exec format error (os error 8)"},
+      {"#!/no/such/interpreter\n", "No such file or directory (os error 2)"},
+  };
+  for (const auto& [content, error] : cases) {
+    SealedMemoryFile not_a_program = seal(content);
+    auto code = run_program_and_wait(not_a_program, "data", {});
+    ASSERT_FALSE(code) << content;
+    EXPECT_EQ(code.error(), error) << content;
+    // The child that could not start its program is reaped already.
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << content;
+    EXPECT_EQ(errno, ECHILD) << content;
+  }
 }
 
-TEST_F(SealedProgram, ElevatedStartGoesThroughTheHelper) {
+// Nothing of the program's file stays open in a compiled program (a script's interpreter keeps
+// the one descriptor it reads the script through). A copy of the shell lists what its own
+// descriptors lead to.
+TEST_F(SealedProgram, NoDescriptorOfItsFileStaysOpenInACompiledProgram) {
+  const std::string record = (dir_.path() / "files").string();
+  SealedMemoryFile shell = seal(read_text("/bin/sh"));
+  const std::string list =
+      "for f in /proc/$$/fd/*; do readlink \"$f\" || :; done > '" + record + "'";
+  ASSERT_EQ(run_program_and_wait(shell, "sh", {"-c", list}).value(), 0u);
+  const Result<std::string> temp_folder = user_temp_folder();
+  ASSERT_TRUE(temp_folder) << temp_folder.error();
+  std::istringstream files(read_text(record));
+  int listed = 0;
+  for (std::string target; std::getline(files, target); ++listed) {
+    EXPECT_FALSE(target.starts_with("/memfd:")) << target;
+    EXPECT_FALSE(target.starts_with(*temp_folder + "/")) << target;
+  }
+  EXPECT_GE(listed, 3);
+}
+
+// Where memory files cannot run, the program runs from an unnamed copy, which no one can link
+// into a folder to keep it or to open it by name.
+TEST_F(SealedProgram, TheCopyToRunCanNeverBeGivenAName) {
+  SealedMemoryFile sealed = seal("#!/bin/sh\nexit 0\n");
+  Result<ProgramDescriptor> program = ProgramDescriptor::open(sealed);
+  ASSERT_TRUE(program) << program.error();
+  if (program->get() == static_cast<int>(sealed.native_handle()))
+    GTEST_SKIP() << "memory files run here: the program runs without a copy";
+  const Result<std::string> temp_folder = user_temp_folder();
+  ASSERT_TRUE(temp_folder) << temp_folder.error();
+  const std::string name = *temp_folder + "/named-copy";
+  const std::string self = "/proc/self/fd/" + std::to_string(program->get());
+  EXPECT_NE(::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW), 0);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_NE(::linkat(program->get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH), 0);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_FALSE(fs::exists(name));
+  fs::remove(name);
+}
+
+// The helper stands in for pkexec: it runs the program it is handed in its own place. A copy of
+// the shell is the program, since a script cannot run elevated.
+TEST_F(SealedProgram, TheElevatedStartHandsTheHelperTheProgramAsItsDescriptor3) {
   const std::string record = (dir_.path() / "args").string();
-  SealedMemoryFile held = seal("#!/bin/sh\nprintf '%s|' \"$@\" > '" + record + "'\nexit 3\n");
-  // Like pkexec, the helper runs the program in its own place.
-  const ElevationSettings granting{script("grant", "exec \"$@\"\n")};
+  const std::string handed = (dir_.path() / "handed").string();
+  SealedMemoryFile shell = seal(read_text("/bin/sh"));
+  const std::vector<std::string> arguments{"-c", "printf '%s|' \"$@\" > '" + record + "'; exit 3",
+                                           "sh", "/S", "/D=x y"};
+  const ElevationSettings granting{
+      script("grant", "printf '%s' \"$1\" > '" + handed + "'\nexec \"$@\"\n")};
   using Code = std::optional<std::uint32_t>;
-  EXPECT_EQ(run_program_elevated_and_wait(held, {"/S", "/D=x y"}, granting).value(), Code(3));
+  EXPECT_EQ(run_program_elevated_and_wait(shell, arguments, granting).value(), Code(3));
+  EXPECT_EQ(read_text(handed), "/proc/self/fd/3");
   EXPECT_EQ(read_text(record), "/S|/D=x y|");
 
   // pkexec's answers for a refusal (126) and for no way to ask (127), and a missing helper.
   for (const char* refusal : {"exit 126\n", "exit 127\n"}) {
     const ElevationSettings refusing{script("refuse", refusal)};
-    EXPECT_EQ(run_program_elevated_and_wait(held, {}, refusing).value(), Code()) << refusal;
+    EXPECT_EQ(run_program_elevated_and_wait(shell, {}, refusing).value(), Code()) << refusal;
   }
   const ElevationSettings missing{(dir_.path() / "no-such-helper").string()};
-  EXPECT_EQ(run_program_elevated_and_wait(held, {}, missing).value(), Code());
+  EXPECT_EQ(run_program_elevated_and_wait(shell, {}, missing).value(), Code());
 
   // The same codes from the program itself, once the helper started it, are its own.
   for (const std::uint32_t code : {126u, 127u}) {
-    SealedMemoryFile program = seal("#!/bin/sh\nexit " + std::to_string(code) + "\n");
-    EXPECT_EQ(run_program_elevated_and_wait(program, {}, granting).value(), Code(code));
+    const std::vector<std::string> exiting{"-c", "exit " + std::to_string(code)};
+    EXPECT_EQ(run_program_elevated_and_wait(shell, exiting, granting).value(), Code(code));
   }
+}
+
+// pkexec closes every descriptor past the standard ones as it starts the program, so a script's
+// interpreter would find nothing to read: a script counts as refused, and nothing is asked.
+TEST_F(SealedProgram, AScriptIsRefusedElevationWithoutAsking) {
+  const std::string asked = (dir_.path() / "asked").string();
+  const ElevationSettings granting{script("grant", "touch '" + asked + "'\nexec \"$@\"\n")};
+  SealedMemoryFile program = seal("#!/bin/sh\nexit 0\n");
+  EXPECT_EQ(run_program_elevated_and_wait(program, {}, granting).value(),
+            std::optional<std::uint32_t>());
+  EXPECT_FALSE(fs::exists(asked));
 }
 
 TEST_F(SealedProgram, AnArgumentWithANulStartsNothing) {

@@ -3,7 +3,9 @@
 // process itself keeps its own /proc entries. A child that this process starts shares the flag
 // only until it runs a program of its own, which makes it dumpable again; until then it can still
 // open its own descriptors, but not this process's (awaited_process.cpp runs a child's program
-// through the child's own descriptor for this reason).
+// through the child's own descriptor for this reason, and hands pkexec the program on pkexec's
+// own descriptor). The access checked is the one at each open: a file of /proc that another
+// process opened before the flag was cleared stays open to it.
 #include <sys/prctl.h>
 
 #include "platform/os/os_error.h"

@@ -106,7 +106,8 @@ Result<ProgramDescriptor> ProgramDescriptor::open(const SealedMemoryFile& progra
     return fail(last_os_error_text());
   if ((volume.f_flag & ST_NOEXEC) != 0)
     return fail(os_error_text(EACCES));
-  Descriptor writable(::open(folder->c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0700));
+  // O_EXCL: the file can never be linked into a folder, not even through its descriptors.
+  Descriptor writable(::open(folder->c_str(), O_TMPFILE | O_EXCL | O_RDWR | O_CLOEXEC, 0700));
   if (writable.get() < 0)
     return fail(last_os_error_text());
   if (Status filled = fill(writable.get(), sealed, status.st_size); !filled)

@@ -1,6 +1,16 @@
+// Programs started by path go through posix_spawn. A program started from a descriptor needs a
+// fork and execveat of its own, which posix_spawn cannot do. Between that fork and the exec the
+// child makes async-signal-safe calls only, on texts prepared before the fork: this process has
+// other threads, whose locks the child inherits as they were. An exec failure reaches the parent
+// as its errno value through a close-on-exec pipe, which a successful start closes instead.
 #include "platform/os/linux/spawn.h"
 
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -13,27 +23,34 @@ namespace {
 
 constexpr int kChildProgramDescriptor = 3;
 constexpr const char* kChildProgramPath = "/proc/self/fd/3";
+// What a child that could not start its program ends with, as a shell does.
+constexpr int kNotStarted = 127;
+
+// The texts as the exec calls take them, ended by a null pointer; they point into `texts`.
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
+  for (std::string& text : texts)
+    pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
 
 Result<pid_t, int> spawn(const std::string& program, std::vector<std::string> argv,
-                         const std::optional<std::string>& working_dir,
-                         std::optional<int> program_descriptor) {
+                         const std::optional<std::string>& working_dir, std::optional<int> handed) {
   const bool fits = fits_system_call(program) && fits_system_call(working_dir.value_or("")) &&
                     all_fit_system_call(argv);
   if (!fits)
     return fail(EINVAL);
-  std::vector<char*> pointers;
-  for (std::string& argument : argv)
-    pointers.push_back(argument.data());
-  pointers.push_back(nullptr);
+  const std::vector<char*> pointers = pointers_to(argv);
   posix_spawn_file_actions_t actions;
   if (const int error = posix_spawn_file_actions_init(&actions); error != 0)
     return fail(error);
   int error = 0;
   int first_closed = kChildProgramDescriptor;
-  if (program_descriptor) {
+  if (handed) {
     // A descriptor duplicated onto its own number loses its close-on-exec flag as well.
-    error =
-        posix_spawn_file_actions_adddup2(&actions, *program_descriptor, kChildProgramDescriptor);
+    error = posix_spawn_file_actions_adddup2(&actions, *handed, kChildProgramDescriptor);
     first_closed = kChildProgramDescriptor + 1;
   }
   if (error == 0)
@@ -49,6 +66,53 @@ Result<pid_t, int> spawn(const std::string& program, std::vector<std::string> ar
   return pid;
 }
 
+// The child's part of spawn_child_from: its signals as a new program expects them, the program
+// on descriptor 3, every descriptor past the standard ones closed by the exec, then the exec.
+[[noreturn]] void exec_in_child(int program, int report, char* const* argv, char* const* envp,
+                                const sigset_t& mask) {
+  // The parent's handlers must not run in the child before the exec; ignored signals stay so.
+  for (int signal = 1; signal < NSIG; ++signal) {
+    struct sigaction action {};
+    if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_IGN &&
+        action.sa_handler != SIG_DFL) {
+      struct sigaction fallback {};
+      fallback.sa_handler = SIG_DFL;
+      ::sigaction(signal, &fallback, nullptr);
+    }
+  }
+  int error = 0;
+  if (program != kChildProgramDescriptor && ::dup2(program, kChildProgramDescriptor) < 0)
+    error = errno;
+  if (error == 0 && ::close_range(kChildProgramDescriptor, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
+    error = errno;
+  if (error == 0) {
+    ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+    ::execveat(kChildProgramDescriptor, "", argv, envp, AT_EMPTY_PATH);
+    // A script's interpreter would have to open /proc/self/fd/3 after the exec closed it: the
+    // kernel answers ENOENT then, and the script runs with its descriptor left open.
+    if (errno == ENOENT && ::fcntl(kChildProgramDescriptor, F_SETFD, 0) == 0)
+      ::execve(kChildProgramPath, argv, envp);
+    error = errno;
+  }
+  (void)!::write(report, &error, sizeof error);
+  ::_exit(kNotStarted);
+}
+
+// The errno value the child sent, or 0 when the pipe closed without one: the program started.
+int read_report(int fd) {
+  int error = 0;
+  ssize_t n = 0;
+  do {
+    n = ::read(fd, &error, sizeof error);
+  } while (n < 0 && errno == EINTR);
+  return n == sizeof error ? error : 0;
+}
+
+void reap(pid_t pid) {
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
 
 Result<pid_t, int> spawn_child(const std::string& program, std::vector<std::string> argv,
@@ -56,8 +120,49 @@ Result<pid_t, int> spawn_child(const std::string& program, std::vector<std::stri
   return spawn(program, std::move(argv), working_dir, std::nullopt);
 }
 
+Result<pid_t, int> spawn_child_handing(const std::string& program, std::vector<std::string> argv,
+                                       int descriptor) {
+  return spawn(program, std::move(argv), std::nullopt, descriptor);
+}
+
 Result<pid_t, int> spawn_child_from(int descriptor, std::vector<std::string> argv) {
-  return spawn(kChildProgramPath, std::move(argv), std::nullopt, descriptor);
+  if (!all_fit_system_call(argv))
+    return fail(EINVAL);
+  const std::vector<char*> pointers = pointers_to(argv);
+  char* const* const envp = environ;
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0)
+    return fail(errno);
+  // The report's end must lie past descriptor 3, which the child gives the program.
+  const int report = ::fcntl(ends[1], F_DUPFD_CLOEXEC, kChildProgramDescriptor + 1);
+  const int duplicate_error = errno;
+  ::close(ends[1]);
+  if (report < 0) {
+    ::close(ends[0]);
+    return fail(duplicate_error);
+  }
+  // No signal reaches the child before it has put its handlers back to the defaults.
+  sigset_t all;
+  sigset_t previous;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const pid_t pid = ::_Fork();
+  if (pid == 0)
+    exec_in_child(descriptor, report, pointers.data(), envp, previous);
+  const int fork_error = errno;
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  ::close(report);
+  if (pid < 0) {
+    ::close(ends[0]);
+    return fail(fork_error);
+  }
+  const int exec_error = read_report(ends[0]);
+  ::close(ends[0]);
+  if (exec_error != 0) {
+    reap(pid);
+    return fail(exec_error);
+  }
+  return pid;
 }
 
 }  // namespace kg::os

@@ -1,8 +1,8 @@
-// The one way this layer starts a child on Linux: posix_spawn with an argument vector (never a
-// shell). The child keeps only the standard descriptors (0, 1, 2), as a Windows child gets only
-// the standard handles, and starts in `working_dir` when one is given. Exec failures come back
-// from posix_spawn itself. A text that holds a NUL would reach the program cut short, so such a
-// program, argument or folder is refused (EINVAL) and nothing starts.
+// How this layer starts a child on Linux, always with an argument vector (never a shell). The
+// child keeps only the standard descriptors (0, 1, 2), as a Windows child gets only the standard
+// handles, and at most the one descriptor a caller hands it on purpose. A text that holds a NUL
+// would reach the program cut short, so such a program, argument or folder is refused (EINVAL)
+// and nothing starts.
 #pragma once
 
 #include <sys/types.h>
@@ -16,14 +16,23 @@
 namespace kg::os {
 
 // `argv` holds the program's own name first. The error is the errno value of the failed step:
-// checking the texts, preparing the child's descriptors or folder, or posix_spawn itself.
+// checking the texts, preparing the child's descriptors or folder, or the start itself.
+
+// Starts the program at the path `program` with posix_spawn, in `working_dir` when one is given.
 Result<pid_t, int> spawn_child(const std::string& program, std::vector<std::string> argv,
                                const std::optional<std::string>& working_dir = std::nullopt);
 
-// Starts the program held open at `descriptor` through the child's own copy of it: the child
-// gets it as its descriptor 3, left open across the start, and runs /proc/self/fd/3, which an
-// interpreter that opens a script again finds there too. Nothing of this process's /proc is
-// read, so it works while this process is shut to other processes (process_shield.h).
+// The same, and the child gets the open file at `descriptor` as its descriptor 3, left open
+// across the start: a program that runs its own /proc/self/fd/3 (pkexec) finds it there.
+Result<pid_t, int> spawn_child_handing(const std::string& program, std::vector<std::string> argv,
+                                       int descriptor);
+
+// Starts the program held open at `descriptor` through that open file itself (execveat), with no
+// path in between and nothing of this process's /proc read, so it works while this process is
+// shut to other processes (process_shield.h). The child's copy of the descriptor is its
+// descriptor 3, closed by the start, so no descriptor of the program's file stays open in the
+// program that runs. A script is the one exception: the kernel hands its interpreter the path
+// /proc/self/fd/3 to read the script from, so a script keeps that descriptor open.
 Result<pid_t, int> spawn_child_from(int descriptor, std::vector<std::string> argv);
 
 }  // namespace kg::os

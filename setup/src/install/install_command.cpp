@@ -67,10 +67,11 @@ runtime::Task<Status> install(shell::Application& app, std::string path, bool de
   //
   // Hashing before the seal is safe because nothing but this process can write the memory file
   // between a block's hash and the seal: the file is made here, after the process shut other
-  // processes of the user out (os::shield_process, first thing in main), so none of them can open
-  // it through /proc/<pid>/fd or write this process's memory, and none ever had a descriptor of
-  // it; the process itself only appends the very bytes it hashes. The sealed file therefore holds
-  // exactly the hashed bytes, and once sealed, no one can change them any more.
+  // processes of the user out (os::shield_process, before any start-up code of the program's),
+  // so none of them can open it through /proc/<pid>/fd or write this process's memory, and none
+  // ever had a descriptor of it; the process itself only appends the very bytes it hashes. The
+  // sealed file therefore holds exactly the hashed bytes, and once sealed, no one can change them
+  // any more.
   DownloadCheck check(release->signature);
   std::optional<runtime::BlockWorker> hashing;
   if (check.hashes_blocks()) {

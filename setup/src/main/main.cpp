@@ -1,12 +1,12 @@
 // KesselGrint Setup's entry point: assembles the window shell, builds the application context on
 // a thread of its own, then hands this thread to the event loop for the rest of the process's
 // life. The command line is not read. Every start-up failure writes its message to standard
-// error and aborts.
+// error and aborts. The process is shut to the user's other processes before main, before any
+// library's code runs (shield_at_start.cpp).
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
-#include "platform/os/process_shield.h"
 #include "platform/os/thread.h"
 #include "platform/shell/app.h"
 #include "platform/shell/assets/asset_provider.h"
@@ -45,10 +45,6 @@ void generated_context_shim(std::optional<shell::AppContext>& slot,
 
 int main() {
   using namespace kg;
-  // Before anything else, and so before any download: no other process of the user reaches
-  // into the process that runs the installer.
-  if (const Status shielded = os::shield_process(); !shielded)
-    setup::fail_start(std::string(setup::kProductName) + " failed to start: " + shielded.error());
   shell::AppBuilder builder;
   builder.plugin(shell::native_dialog_plugin());
   builder.invoke_handler(&setup::invoke_handler);
