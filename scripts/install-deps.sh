@@ -7,7 +7,8 @@ packages=(
   nlohmann-json3-dev libicu-dev libsodium-dev libbrotli-dev libcurl4-openssl-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libgdk-pixbuf-2.0-dev
   binutils-mingw-w64-x86-64
-  minisign openssl ca-certificates python3 pkexec
+  minisign openssl ca-certificates python3
+  pkexec polkitd dbus-daemon dbus-system-bus-common libglib2.0-bin
   xvfb xauth xdotool x11-utils imagemagick openbox weston
   util-linux iproute2 procps curl tesseract-ocr
   chromium

@@ -3,7 +3,6 @@
 // user's folders in a temporary home.
 #include "setup/src/install/install_command.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -24,6 +23,7 @@
 #include "tests/support/fake_application.h"
 #include "tests/support/install_home.h"
 #include "tests/support/minisign_tool.h"
+#include "tests/support/staged_file_changes.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -96,6 +96,7 @@ class InstallCommand : public ::testing::Test {
     InstallSettings settings = default_install_settings();
     settings.http.connect_to = {server_.route_everything_here()};
     settings.http.ca_file = server_.ca_file();
+    // The real pkexec answers in elevated_install_test.cpp; here no case may reach it.
     settings.run.elevation.helper = script("refuse-elevation", "exit 126\n");
     settings.run.running_product = running_product_;
     return settings;
@@ -417,8 +418,6 @@ TEST_F(InstallCommand, RunFailuresKeepTheShortcutAndRemoveTheStagedFile) {
        "the installer stopped with code 200"},
       {"no product", "0", "none", folder("c"),
        "KesselGrint wasn't installed - try another location"},
-      // No existing folder for the write test: elevation, which the helper refuses.
-      {"elevation refused", "0", std::nullopt, "", "administrator permission was not granted"},
   };
   for (const Case& c : cases) {
     env_.set("KG_FAKE_INSTALLER_EXIT", c.exit_code).set("KG_FAKE_INSTALLER_PRODUCT", c.product);
@@ -556,71 +555,30 @@ TEST_F(InstallCommand, ASecondInstallIsRefusedWhileOneRunsWhateverItsTemporaryFo
   EXPECT_TRUE(server_.requests().empty());
 }
 
-TEST_F(InstallCommand, AnElevatedRunGoesThroughTheHelperWithTheSameArguments) {
-  const std::string folder = (home_.path() / "Program Files" / "KesselGrint").string();
-  const std::string bytes = testing::read_file(KG_FAKE_INSTALLER);
-  fs::create_directories(temp_folder());
-  auto staged = stage_installer(downloaded(bytes), staged_file().string());
-  ASSERT_TRUE(staged) << staged.error();
-  RunSettings run = settings().run;
-  run.elevation.helper = script("grant-elevation", "exec \"$@\"\n");
-  const Result<std::uint32_t> code =
-      run_installer_blocking({std::move(*staged), folder, /*elevate=*/true}, run);
-  ASSERT_TRUE(code) << code.error();
-  EXPECT_EQ(*code, 0u);
-  const std::vector<std::string> arguments = installer_arguments();
-  ASSERT_EQ(arguments.size(), 3u);
-  // pkexec is handed the program as its own descriptor 3: this process's /proc is shut to it.
-  EXPECT_EQ(arguments[0], "/proc/self/fd/3");
-  EXPECT_EQ(arguments[1], "/S");
-  EXPECT_EQ(arguments[2], "/D=" + folder);
-  EXPECT_TRUE(fs::exists(fs::path(folder) / "kesselgrint.exe"));
-  EXPECT_FALSE(fs::exists(staged_file()));
-}
-
+// The elevated run of the same is in elevated_install_test.cpp, with the real pkexec.
 TEST_F(InstallCommand, TheVerifiedInstallerRunsWhateverBecomesOfTheStagedFile) {
   const std::string bytes = testing::read_file(KG_FAKE_INSTALLER);
   const fs::path marker = home_.path() / "other-program-ran";
   const std::string other = "#!/bin/sh\ntouch '" + marker.string() + "'\nexit 9\n";
-  // Another program of the same user changes the staged file after it was read back.
-  const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> changes = {
-      {"rewritten in place",
-       [&](const fs::path& staged) {
-         const int fd = ::open(staged.c_str(), O_WRONLY | O_TRUNC);
-         ASSERT_GE(fd, 0);
-         ASSERT_EQ(::write(fd, other.data(), other.size()), static_cast<ssize_t>(other.size()));
-         ::close(fd);
-       }},
-      {"replaced at its name",
-       [&](const fs::path& staged) {
-         const fs::path swapped = home_.write("swapped", other);
-         fs::permissions(swapped, fs::perms::owner_all);
-         fs::rename(swapped, staged);
-       }},
-  };
-  RunSettings run = settings().run;
-  run.elevation.helper = script("grant-elevation", "exec \"$@\"\n");
+  const std::string folder = (home_.path() / "KesselGrint").string();
+  const RunSettings run = settings().run;
   fs::create_directories(temp_folder());
-  for (const bool elevate : {false, true}) {
-    for (const auto& [what, change] : changes) {
-      const std::string label = what + (elevate ? ", elevated" : ", plain");
-      const std::string folder = (home_.path() / "KesselGrint").string();
-      fs::remove_all(folder);
-      fs::remove(home_.path() / "installer-arguments");
-      auto staged = stage_installer(downloaded(bytes), staged_file().string());
-      ASSERT_TRUE(staged) << staged.error();
-      change(staged_file());
-      const Result<std::uint32_t> code =
-          run_installer_blocking({std::move(*staged), folder, elevate}, run);
-      ASSERT_TRUE(code) << label << ": " << code.error();
-      EXPECT_EQ(*code, 0u) << label;
-      EXPECT_FALSE(fs::exists(marker)) << label;
-      EXPECT_TRUE(fs::exists(fs::path(folder) / "kesselgrint.exe")) << label;
-      const std::vector<std::string> arguments = installer_arguments();
-      ASSERT_EQ(arguments.size(), 3u) << label;
-      EXPECT_EQ(arguments[1], "/S") << label;
-      EXPECT_EQ(arguments[2], "/D=" + folder) << label;
-    }
+  // Another program of the same user changes the staged file after it was read back.
+  for (const testing::StagedFileChange& change : testing::staged_file_changes()) {
+    fs::remove_all(folder);
+    fs::remove(home_.path() / "installer-arguments");
+    auto staged = stage_installer(downloaded(bytes), staged_file().string());
+    ASSERT_TRUE(staged) << staged.error();
+    ASSERT_TRUE(change.make(staged_file(), other)) << change.what;
+    const Result<std::uint32_t> code =
+        run_installer_blocking({std::move(*staged), folder, /*elevate=*/false}, run);
+    ASSERT_TRUE(code) << change.what << ": " << code.error();
+    EXPECT_EQ(*code, 0u) << change.what;
+    EXPECT_FALSE(fs::exists(marker)) << change.what;
+    EXPECT_TRUE(fs::exists(fs::path(folder) / "kesselgrint.exe")) << change.what;
+    EXPECT_EQ(installer_arguments(),
+              (std::vector<std::string>{staged_file().string(), "/S", "/D=" + folder}))
+        << change.what;
   }
 }
 

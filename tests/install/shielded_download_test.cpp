@@ -6,20 +6,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tests/release_server/release_server.h"
 #include "tests/support/install_home.h"
+#include "tests/support/install_process.h"
 #include "tests/support/minisign_tool.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged_child.h"
@@ -32,7 +29,6 @@ using nlohmann::json;
 
 constexpr std::string_view kInstallerPath = "downloads/KesselGrint_1.4.2_installer.exe";
 constexpr std::string_view kDamaged = "the download is damaged or was not signed by KesselGrint";
-constexpr uid_t kNobody = 65534;
 
 // What the attacker managed, one bit each.
 enum Reach : int { kListsFiles = 1, kFindsMemoryFile = 2, kOpensIt = 4, kWritesIt = 8 };
@@ -63,54 +59,6 @@ int write_into_memory_files(pid_t pid, const std::string& program) {
   return reach;
 }
 
-// shielded_install started as the unprivileged user, its output read line by line.
-class InstallProcess {
- public:
-  explicit InstallProcess(std::vector<std::string> arguments) {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
-      return;
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-      argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_ = testing::start_unprivileged_child([&] {
-      if (::dup2(out[1], STDOUT_FILENO) < 0)
-        return 126;
-      ::execv(argv[0], argv.data());
-      return 127;
-    });
-    ::close(out[1]);
-    output_ = ::fdopen(out[0], "r");
-  }
-  ~InstallProcess() {
-    if (output_ != nullptr)
-      std::fclose(output_);
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      testing::wait_for_child(pid_);
-    }
-  }
-  pid_t pid() const { return pid_; }
-  // The next line it printed; none at its end.
-  std::optional<std::string> next_line() {
-    char* line = nullptr;
-    std::size_t capacity = 0;
-    const ssize_t length = output_ != nullptr ? ::getline(&line, &capacity, output_) : -1;
-    std::optional<std::string> text;
-    if (length > 0)
-      text.emplace(line, static_cast<std::size_t>(length) - 1);
-    std::free(line);
-    return text;
-  }
-  // Its exit code, once it has ended.
-  int wait() { return testing::wait_for_child(std::exchange(pid_, -1)); }
-
- private:
-  pid_t pid_ = -1;
-  FILE* output_ = nullptr;
-};
-
 class ShieldedDownload : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -135,11 +83,7 @@ class ShieldedDownload : public ::testing::Test {
   // Hands the home folder to the unprivileged user; the reason why that user cannot install
   // with it, if it cannot.
   std::optional<std::string> why_the_user_cannot_install() const {
-    if (::geteuid() == 0) {
-      ::chown(home_.str().c_str(), kNobody, kNobody);
-      for (const auto& entry : fs::recursive_directory_iterator(home_.path()))
-        ::lchown(entry.path().c_str(), kNobody, kNobody);
-    }
+    testing::give_to_unprivileged_user(home_.path());
     const std::string home = home_.str();
     const std::string ca = (home_.path() / "ca.pem").string();
     const std::string program = installer_program();
@@ -174,7 +118,7 @@ class ShieldedDownload : public ::testing::Test {
                                           (home_.path() / "ca.pem").string(), folder()};
     if (!shielded)
       arguments.push_back("--unshielded");
-    InstallProcess install(arguments);
+    testing::InstallProcess install(arguments);
     Outcome outcome{.reach = -1};
     // Halfway: the last block before the server holds the rest; the install has hashed what it
     // has, and the memory file is not sealed yet.

@@ -31,4 +31,4 @@ if [[ $level == 2 ]]; then
 fi
 
 "$os_test" --gtest_filter='SealedProgram.*:MemoryFile.*'
-"$install_test" --gtest_filter='InstallCommand.ASuccessfulInstall*:InstallCommand.AnElevatedRun*:InstallCommand.TheVerifiedInstaller*:InstallCommand.*Noexec*:InstallCommand.TheInstallerHolds*'
+"$install_test" --gtest_filter='InstallCommand.ASuccessfulInstall*:InstallCommand.TheVerifiedInstaller*:InstallCommand.*Noexec*:InstallCommand.TheInstallerHolds*'

@@ -9,13 +9,12 @@
 namespace kg::testing {
 namespace {
 
-constexpr uid_t kNobody = 65534;
-
 bool give_up_root() {
   if (::geteuid() != 0)
     return true;
-  return ::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
-         ::setresuid(kNobody, kNobody, kNobody) == 0;
+  return ::setgroups(0, nullptr) == 0 &&
+         ::setresgid(kUnprivilegedUser, kUnprivilegedUser, kUnprivilegedUser) == 0 &&
+         ::setresuid(kUnprivilegedUser, kUnprivilegedUser, kUnprivilegedUser) == 0;
 }
 
 }  // namespace
@@ -38,6 +37,14 @@ int wait_for_child(pid_t pid) {
 
 int run_in_unprivileged_child(const std::function<int()>& body) {
   return wait_for_child(start_unprivileged_child(body));
+}
+
+void give_to_unprivileged_user(const std::filesystem::path& folder) {
+  if (::geteuid() != 0)
+    return;
+  (void)::lchown(folder.c_str(), kUnprivilegedUser, kUnprivilegedUser);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    (void)::lchown(entry.path().c_str(), kUnprivilegedUser, kUnprivilegedUser);
 }
 
 }  // namespace kg::testing

@@ -5,9 +5,13 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <functional>
 
 namespace kg::testing {
+
+// The user the children become when the tests run as root: nobody.
+inline constexpr uid_t kUnprivilegedUser = 65534;
 
 // Starts a child that gives up root when it has it and then runs `body`, whose return value is
 // the child's exit code. Returns the child's process id (-1 when it could not be made).
@@ -18,5 +22,9 @@ int wait_for_child(pid_t pid);
 
 // start_unprivileged_child and then wait_for_child.
 int run_in_unprivileged_child(const std::function<int()>& body);
+
+// When the tests run as root, makes that user the owner of `folder` and of everything in it
+// (links themselves, not what they point to).
+void give_to_unprivileged_user(const std::filesystem::path& folder);
 
 }  // namespace kg::testing
