@@ -3,13 +3,12 @@
 // connection cache, so a second request to the same host reuses the first one's connection.
 #include "platform/http/client.h"
 
-#include <algorithm>
-
 #include <curl/curl.h>
 
 #include "platform/base/ascii.h"
 #include "platform/base/utf.h"
 #include "platform/http/address.h"
+#include "platform/json/json_document.h"
 
 namespace kg::http {
 namespace {
@@ -277,17 +276,11 @@ Result<nlohmann::json, Error> Response::json(std::size_t max_size) {
   const Error decode_error{.kind = ErrorKind::decode, .url = url_};
   if (!read_body(append) || too_large)
     return fail(decode_error);
-  // The JSON reader would skip a byte-order mark; a JSON text does not begin with one.
-  if (body.size() >= 3 && body[0] == 0xEF && body[1] == 0xBB && body[2] == 0xBF)
+  std::optional<nlohmann::json> value =
+      parse_json_document({reinterpret_cast<const char*>(body.data()), body.size()});
+  if (!value)
     return fail(decode_error);
-  // It would also take a NUL for the end of the text and ignore what follows; no JSON text holds
-  // one.
-  if (std::find(body.begin(), body.end(), 0) != body.end())
-    return fail(decode_error);
-  nlohmann::json value = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-  if (value.is_discarded())
-    return fail(decode_error);
-  return value;
+  return std::move(*value);
 }
 
 }  // namespace kg::http

@@ -1,9 +1,10 @@
 // A file that lives in memory only: filled, then sealed, after which no one, this process
-// included, can change its bytes or its length. A sealed file can be read in place through a
-// read-only view and a program can be started from it (awaited_process.h), so one file can take a
-// download, be sealed at once, and then have it checked, written elsewhere and run without a copy
-// of the bytes and without a moment in which another process could change them. Linux makes it
-// with memfd_create and seals it against writing, growing and shrinking.
+// included, can change its bytes or its length. The file can be read in place while it is filled
+// through a read-only window, the sealed file through a read-only view, and a program can be
+// started from it (awaited_process.h), so one file can take a download, be sealed at once, and
+// then have it checked, written elsewhere and run without a copy of the bytes and without a moment
+// in which another process could change them. Linux makes it with memfd_create and seals it
+// against writing, growing and shrinking.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,7 @@
 namespace kg::os {
 
 class SealedMemoryFile;
+class MemoryFileWindow;
 
 class MemoryFile {
  public:
@@ -28,6 +30,9 @@ class MemoryFile {
 
   // Writes `bytes` after what the file holds.
   Status append(std::span<const std::uint8_t> bytes);
+  // A window onto the file's first `capacity` bytes, through which what the file holds, now and
+  // as it grows, is read in place. Fails with the OS text.
+  Result<MemoryFileWindow> window(std::size_t capacity) const;
   // Seals the file as it is now; what is left is a handle that can only read it.
   Result<SealedMemoryFile> seal() &&;
 
@@ -55,6 +60,29 @@ class SealedMemoryFile {
   std::intptr_t handle_;
   std::size_t size_;
   std::span<const std::uint8_t> view_;
+};
+
+// The pages of a memory file read in place while it is filled, so that another thread can read what
+// is stored without a copy. The window can only ever read, so it does not stand in the way of the
+// seal, and it holds the file's pages itself: it outlasts the MemoryFile and the sealed file made
+// from it. Only bytes that the file holds may be read through it; past the file's end a read
+// faults.
+class MemoryFileWindow {
+ public:
+  MemoryFileWindow(MemoryFileWindow&& other) noexcept;
+  MemoryFileWindow& operator=(MemoryFileWindow&&) = delete;
+  ~MemoryFileWindow();
+
+  // Bytes [from, to) of the file, read in place; the file holds them, and `to` is within the
+  // window's capacity.
+  std::span<const std::uint8_t> bytes(std::size_t from, std::size_t to) const {
+    return mapped_.subspan(from, to - from);
+  }
+
+ private:
+  friend class MemoryFile;
+  explicit MemoryFileWindow(std::span<const std::uint8_t> mapped) : mapped_(mapped) {}
+  std::span<const std::uint8_t> mapped_;
 };
 
 }  // namespace kg::os

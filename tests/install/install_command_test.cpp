@@ -46,12 +46,17 @@ const std::string kVerify = R"({"stage":"verify","done":0,"total":0})";
 const std::string kInstall = R"({"stage":"install","done":0,"total":0})";
 const std::string kDone = R"({"stage":"done","done":1,"total":1})";
 
+os::MemoryFile empty_file() {
+  Result<os::MemoryFile> file = os::MemoryFile::create("install test");
+  EXPECT_TRUE(file) << file.error();
+  return std::move(*file);
+}
+
 // A download as the install holds it: the bytes in a sealed memory file.
 os::SealedMemoryFile downloaded(const std::string& bytes) {
-  Result<os::MemoryFile> file = os::MemoryFile::create("install test");
-  EXPECT_TRUE(file &&
-              file->append({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
-  Result<os::SealedMemoryFile> sealed = std::move(*file).seal();
+  os::MemoryFile file = empty_file();
+  EXPECT_TRUE(file.append({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
+  Result<os::SealedMemoryFile> sealed = std::move(file).seal();
   EXPECT_TRUE(sealed) << sealed.error();
   return std::move(*sealed);
 }
@@ -313,22 +318,22 @@ TEST_F(InstallCommand, TheDownloadHasASizeBound) {
   ASSERT_TRUE(client);
   const std::string installer = std::string(kInstallerPath);
   // An announced length past the bound is refused before any data is taken.
-  auto announced =
-      download_installer(*client, app_, "https://kesselgrint.app/announce/2000000000/" + installer);
+  auto announced = download_installer(
+      *client, app_, "https://kesselgrint.app/announce/2000000000/" + installer, empty_file());
   EXPECT_EQ(announced.error(), "the download is too large");
   EXPECT_TRUE(app_.events().empty());
 
   // Without an announced length the data is refused as soon as it passes the bound.
   const std::uint64_t bound = installer_size_ / 2;
-  auto chunked =
-      download_installer(*client, app_, "https://kesselgrint.app/chunked/" + installer, bound);
+  auto chunked = download_installer(*client, app_, "https://kesselgrint.app/chunked/" + installer,
+                                    empty_file(), bound);
   EXPECT_EQ(chunked.error(), "the download is too large");
   const std::vector<testing::Event> events = app_.events();
   ASSERT_FALSE(events.empty());
   EXPECT_LE(json::parse(events.back().payload)["done"].get<std::uint64_t>(), bound);
 
-  auto within =
-      download_installer(*client, app_, "https://kesselgrint.app/" + installer, installer_size_);
+  auto within = download_installer(*client, app_, "https://kesselgrint.app/" + installer,
+                                   empty_file(), installer_size_);
   ASSERT_TRUE(within) << within.error();
   EXPECT_EQ(within->view()->size(), installer_size_);
 }

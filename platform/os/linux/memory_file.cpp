@@ -4,7 +4,9 @@
 // start a program from a file that is still open for writing. The view of a sealed file is a
 // private read-only mapping: its pages are the file's own, which no one can change any more.
 // The kernel refuses the seal against writing while a shared mapping that could write exists, so
-// another process that mapped the file to change it later makes the seal fail.
+// another process that mapped the file to change it later makes the seal fail. The window onto a
+// file being filled is a shared mapping made through a descriptor that can only read: the kernel
+// then never lets it write, not even after mprotect, and does not count it against that seal.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -30,6 +32,12 @@ constexpr unsigned kFlags = MFD_ALLOW_SEALING | MFD_CLOEXEC;
 constexpr int kSeals = F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL;
 // The kernel takes names of at most 249 bytes.
 constexpr std::size_t kNameLength = 249;
+
+// The file opened again through /proc, as a descriptor of its own that can only read.
+int open_read_only(std::intptr_t handle) {
+  const std::string self = "/proc/self/fd/" + std::to_string(handle);
+  return ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+}
 
 void close_handle(std::intptr_t& handle) {
   if (handle >= 0)
@@ -78,11 +86,31 @@ Status MemoryFile::append(std::span<const std::uint8_t> bytes) {
   return {};
 }
 
+Result<MemoryFileWindow> MemoryFile::window(std::size_t capacity) const {
+  const int read_only = open_read_only(handle_);
+  if (read_only < 0)
+    return fail(last_os_error_text());
+  // The mapping holds the file on its own: the descriptor is not needed past this call.
+  void* mapped = ::mmap(nullptr, capacity, PROT_READ, MAP_SHARED, read_only, 0);
+  const std::string error = mapped == MAP_FAILED ? last_os_error_text() : std::string();
+  ::close(read_only);
+  if (mapped == MAP_FAILED)
+    return fail(error);
+  return MemoryFileWindow({static_cast<const std::uint8_t*>(mapped), capacity});
+}
+
+MemoryFileWindow::MemoryFileWindow(MemoryFileWindow&& other) noexcept
+    : mapped_(std::exchange(other.mapped_, {})) {}
+
+MemoryFileWindow::~MemoryFileWindow() {
+  if (!mapped_.empty())
+    ::munmap(const_cast<std::uint8_t*>(mapped_.data()), mapped_.size());
+}
+
 Result<SealedMemoryFile> MemoryFile::seal() && {
   if (::fcntl(static_cast<int>(handle_), F_ADD_SEALS, kSeals) != 0)
     return fail(last_os_error_text());
-  const std::string self = "/proc/self/fd/" + std::to_string(handle_);
-  const int read_only = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+  const int read_only = open_read_only(handle_);
   if (read_only < 0)
     return fail(last_os_error_text());
   close_handle(handle_);

@@ -62,6 +62,37 @@ TEST(MemoryFile, TheSealedFileIsReadInPlace) {
   EXPECT_EQ(sealed->view()->data(), view->data());
 }
 
+TEST(MemoryFile, AWindowReadsTheFileInPlaceAsItGrows) {
+  auto file = MemoryFile::create("memory file window");
+  ASSERT_TRUE(file);
+  auto window = file->window(1 << 20);
+  ASSERT_TRUE(window) << window.error();
+
+  // Pieces that end inside pages, so that a page read before is filled up after.
+  std::string written;
+  for (const std::size_t size : {std::size_t{5}, std::size_t{4090}, std::size_t{1},
+                                 std::size_t{3 * 4096 + 7}, std::size_t{20000}}) {
+    const std::string piece(size, static_cast<char>('a' + written.size() % 26));
+    ASSERT_TRUE(file->append(as_bytes(piece)));
+    written += piece;
+    const auto read = window->bytes(0, written.size());
+    ASSERT_EQ(std::string(read.begin(), read.end()), written) << written.size();
+  }
+  const auto tail = window->bytes(4096, written.size());
+  EXPECT_EQ(std::string(tail.begin(), tail.end()), written.substr(4096));
+
+  // It stands in the seal's way no more than it can write, and it outlasts the file.
+  void* first_page = const_cast<std::uint8_t*>(window->bytes(0, 1).data());
+  EXPECT_EQ(::mprotect(first_page, 4096, PROT_READ | PROT_WRITE), -1);
+  EXPECT_EQ(errno, EACCES);
+  {
+    auto sealed = std::move(*file).seal();
+    ASSERT_TRUE(sealed) << sealed.error();
+  }
+  const auto read = window->bytes(0, written.size());
+  EXPECT_EQ(std::string(read.begin(), read.end()), written);
+}
+
 // The descriptor another process of the user could open through /proc while the file is filled.
 int open_from_outside(std::string_view label) {
   for (int fd = 3; fd < 1024; ++fd) {

@@ -1,5 +1,7 @@
 #include "platform/shell/bridge/page_bridge.h"
 
+#include "platform/json/json_document.h"
+
 // kBridgeScriptTemplate: page_bridge.js, with @KEY@ and @LABEL@ standing for JSON string literals.
 #include "platform/shell/bridge/page_bridge_script.h"
 
@@ -20,26 +22,10 @@ std::string bridge_script(std::string_view invoke_key, std::string_view window_l
 }
 
 std::optional<BridgeMessage> parse_bridge_message(std::string_view text) {
-  // The JSON reader takes a NUL for the end of the text and would ignore what follows it; no
-  // JSON text holds one.
-  if (text.find('\0') != std::string_view::npos)
+  std::optional<nlohmann::json> read = parse_json_document(text, kMaxMessageDepth);
+  if (!read || !read->is_object())
     return std::nullopt;
-  // The parser itself keeps its nesting on the heap; the bound keeps every later walk of the
-  // value (comparison, serialization) within a depth that the stack holds.
-  bool too_deep = false;
-  const nlohmann::json::parser_callback_t count_depth =
-      [&too_deep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
-        const bool opens = event == nlohmann::json::parse_event_t::object_start ||
-                           event == nlohmann::json::parse_event_t::array_start;
-        if (opens && depth >= static_cast<int>(kMaxMessageDepth)) {
-          too_deep = true;
-          return false;
-        }
-        return true;
-      };
-  nlohmann::json message = nlohmann::json::parse(text, count_depth, false);
-  if (too_deep || !message.is_object())
-    return std::nullopt;
+  nlohmann::json& message = *read;
   const auto key = message.find("key");
   const auto id = message.find("id");
   const auto name = message.find("name");

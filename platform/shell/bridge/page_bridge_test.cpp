@@ -31,6 +31,8 @@ TEST(PageBridge, OnlyWellFormedCallsAreTakenUp) {
   const std::string whole = R"({"key":"k","id":1,"name":"info"})";
   for (const std::string& dropped : {whole + '\0', whole + '\0' + "<html>"})
     EXPECT_FALSE(parse_bridge_message(dropped)) << dropped.size();
+  // Nor does one begin with a byte-order mark.
+  EXPECT_FALSE(parse_bridge_message("\xEF\xBB\xBF" + whole));
 }
 
 // A message nested `levels` deep, the message object counted, with the nesting in its arguments.

@@ -5,16 +5,10 @@
 #include "setup/src/install/progress.h"
 
 namespace kg::setup {
-namespace {
-
-// The label of the download's memory file, as the system's tools show it.
-constexpr std::string_view kInstallerLabel = "KesselGrint installer";
-
-}  // namespace
 
 Result<os::SealedMemoryFile> download_installer(
-    http::Client& client, shell::Application& app, const std::string& url, std::uint64_t max_size,
-    const std::function<void(std::span<const std::uint8_t>)>& on_stored) {
+    http::Client& client, shell::Application& app, const std::string& url, os::MemoryFile buffer,
+    std::uint64_t max_size, const std::function<void(std::uint64_t stored)>& on_stored) {
   auto response = client.get(url);
   if (!response)
     return fail(response.error().text());
@@ -25,9 +19,6 @@ Result<os::SealedMemoryFile> download_installer(
   const std::uint64_t total = hint.upper == hint.lower ? hint.lower : 0;
   if (total > max_size)
     return fail(std::string(kDownloadTooLarge));
-  Result<os::MemoryFile> buffer = os::MemoryFile::create(kInstallerLabel);
-  if (!buffer)
-    return fail(std::move(buffer).error());
 
   // Each block goes straight into the memory file; the file's pages are its only whole copy.
   std::uint64_t received = 0;
@@ -38,13 +29,13 @@ Result<os::SealedMemoryFile> download_installer(
       too_large = true;
       return false;
     }
-    if (Status stored = buffer->append(block); !stored) {
+    if (Status stored = buffer.append(block); !stored) {
       failed_store = std::move(stored).error();
       return false;
     }
-    if (on_stored)
-      on_stored(block);
     received += block.size();
+    if (on_stored)
+      on_stored(received);
     emit_progress(app, "download", received, total);
     return true;
   };
@@ -56,9 +47,10 @@ Result<os::SealedMemoryFile> download_installer(
   if (!body)
     return fail(body.error().text());
   // Sealed as soon as the body is complete: from here on the bytes that are checked, staged and run
-  // are the same, whatever another process does to the file. (Blocks handed to `on_stored` before
-  // the seal are the very bytes written; see install_command.cpp for why that order is safe.)
-  return std::move(*buffer).seal();
+  // are the same, whatever another process does to the file. (The bytes that `on_stored` reports
+  // before the seal may be read where they are stored; see install_command.cpp for why they are
+  // then the very bytes sealed.)
+  return std::move(buffer).seal();
 }
 
 }  // namespace kg::setup

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,15 +17,16 @@ namespace kg::setup {
 inline constexpr std::uint64_t kMaxInstallerSize = std::uint64_t{1} << 30;
 inline constexpr std::string_view kDownloadTooLarge = "the download is too large";
 
-// GETs `url` with `client` and collects the body in a memory file, sealed once the body is
-// complete, which then serves the signature check, the staging and the run. Errors: the client's
-// texts for the request and its status, "error decoding response body" for a failed body,
-// kDownloadTooLarge as soon as the announced length or the data received passes `max_size`, and the
-// OS text when the memory cannot be had. `on_stored` sees each block once it is in the memory
-// file, before the block's progress event. Blocks the calling thread.
+// GETs `url` with `client` and collects the body in `buffer`, an empty memory file, sealed once
+// the body is complete, which then serves the signature check, the staging and the run. Errors:
+// the client's texts for the request and its status, "error decoding response body" for a failed
+// body, kDownloadTooLarge as soon as the announced length or the data received passes `max_size`,
+// and the OS text when the memory cannot be had. `on_stored` is told after each block how many
+// bytes of the body the memory file holds, before the block's progress event. Blocks the calling
+// thread.
 Result<os::SealedMemoryFile> download_installer(
-    http::Client& client, shell::Application& app, const std::string& url,
+    http::Client& client, shell::Application& app, const std::string& url, os::MemoryFile buffer,
     std::uint64_t max_size = kMaxInstallerSize,
-    const std::function<void(std::span<const std::uint8_t>)>& on_stored = {});
+    const std::function<void(std::uint64_t stored)>& on_stored = {});
 
 }  // namespace kg::setup

@@ -7,9 +7,9 @@
 #include "platform/os/file_lock.h"
 #include "platform/os/path_text.h"
 #include "platform/os/temp_folder.h"
-#include "platform/runtime/block_worker.h"
 #include "platform/shell/calls/arguments.h"
 #include "setup/src/install/download.h"
+#include "setup/src/install/download_hashing.h"
 #include "setup/src/install/progress.h"
 #include "setup/src/install/release_manifest.h"
 #include "setup/src/install/signature_check.h"
@@ -24,13 +24,12 @@ namespace {
 // file and the install folder.
 constexpr std::string_view kInstallLockName = "KesselGrint_install.lock";
 
-// The most of the download that waits to be hashed: when the hashing falls behind, the download
-// waits for it, and what is left to hash after the last block stays small.
-constexpr std::size_t kHashingQueue = 4 << 20;
+// The label of the download's memory file, as the system's tools show it.
+constexpr std::string_view kInstallerLabel = "KesselGrint installer";
 
 // The sequence of one install. The network waits and the installer's run go to the blocking
-// pool, and with the download the hashing of a prehashed signature's data; the rest of the
-// signature check, the staging and the checks run on the task's worker.
+// pool, and with the download the wait for the hashing of a prehashed signature's data; the rest
+// of the signature check, the staging and the checks run on the task's worker.
 runtime::Task<Status> install(shell::Application& app, std::string path, bool desktop,
                               const InstallSettings& settings) {
   runtime::Runtime& runtime = app.runtime();
@@ -61,37 +60,37 @@ runtime::Task<Status> install(shell::Application& app, std::string path, bool de
   if (!is_download_address(release->url))
     co_return fail(std::string(kUnexpectedDownloadAddress));
 
-  // The signature is known before the download starts: the blocks of a prehashed one are hashed
-  // on a thread of their own as they arrive, beside the download, so that the decision after the
-  // last block verifies the digest only.
+  // The signature is known before the download starts: the bytes of a prehashed one are hashed
+  // on a thread of their own as they arrive, beside the download, straight from the memory file
+  // that stores them, so that the decision after the last block verifies the digest only.
   //
   // Hashing before the seal is safe because nothing but this process can write the memory file
   // between a block's hash and the seal: the file is made here, after the process shut other
   // processes of the user out (os::shield_process, before any start-up code of the program's),
   // so none of them can open it through /proc/<pid>/fd or write this process's memory, and none
-  // ever had a descriptor of it; the process itself only appends the very bytes it hashes. The
-  // sealed file therefore holds exactly the hashed bytes, and once sealed, no one can change them
-  // any more.
+  // ever had a descriptor of it; the process itself only appends to it, never writing a byte
+  // stored before, and reads the stored bytes for the hash through a window that can never write.
+  // The sealed file therefore holds exactly the hashed bytes, and once sealed, no one can change
+  // them any more.
   DownloadCheck check(release->signature);
-  std::optional<runtime::BlockWorker> hashing;
+  Result<os::MemoryFile> buffer = os::MemoryFile::create(kInstallerLabel);
+  if (!buffer)
+    co_return fail(buffer.error());
+  std::optional<DownloadHashing> hashing;
   if (check.hashes_blocks()) {
-    Result<runtime::BlockWorker> worker = runtime::BlockWorker::start(
-        "installer-hash", kHashingQueue,
-        [&check](std::span<const std::uint8_t> block) { check.add(block); });
-    if (!worker)
-      co_return fail(worker.error());
-    hashing.emplace(std::move(*worker));
+    Result<DownloadHashing> started = DownloadHashing::start(check, *buffer, kMaxInstallerSize);
+    if (!started)
+      co_return fail(started.error());
+    hashing.emplace(std::move(*started));
   }
-  auto on_stored = [&check, &hashing](std::span<const std::uint8_t> block) {
+  auto on_stored = [&hashing](std::uint64_t length) {
     if (hashing)
-      hashing->add(block);
-    else
-      check.add(block);
+      hashing->stored(length);
   };
-  // The wait for the last blocks' hashing belongs to the blocking work, as the download does.
-  auto download = [&client, &app, &release, &on_stored, &hashing] {
-    Result<os::SealedMemoryFile> file =
-        download_installer(*client, app, release->url, kMaxInstallerSize, on_stored);
+  // The wait for the last bytes' hashing belongs to the blocking work, as the download does.
+  auto download = [&client, &app, &release, &buffer, &on_stored, &hashing] {
+    Result<os::SealedMemoryFile> file = download_installer(
+        *client, app, release->url, std::move(*buffer), kMaxInstallerSize, on_stored);
     if (hashing)
       hashing->finish();
     return file;

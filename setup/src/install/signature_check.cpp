@@ -46,9 +46,10 @@ DownloadCheck::DownloadCheck(std::string_view public_key_text, std::string_view 
 }
 
 void DownloadCheck::add(std::span<const std::uint8_t> block) {
-  if (digest_)
-    digest_->add(block);
-  added_ += block.size();
+  if (!digest_)
+    return;
+  digest_->add(block);
+  hashed_ += block.size();
 }
 
 kg::Status DownloadCheck::finish(std::span<const std::uint8_t> bytes) && {
@@ -58,7 +59,7 @@ kg::Status DownloadCheck::finish(std::span<const std::uint8_t> bytes) && {
   if (!signature_)
     return fail(std::move(signature_).error());
   // A digest stands for these bytes only if it was taken over as many.
-  if (added_ != bytes.size())
+  if (digest_ && hashed_ != bytes.size())
     return fail(std::string(kDamagedDownload));
   // The verifier tells a foreign key from a bad signature; the page hears one text for both.
   const Status verified =

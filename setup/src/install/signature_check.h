@@ -29,8 +29,8 @@ kg::Status verify_download_with_key(std::string_view public_key_text,
 // The same check for a download whose signature is known before its bytes arrive. A prehashed
 // signature covers the BLAKE2b-512 digest of the bytes, so each block is hashed as it is added and
 // the decision at the end verifies the digest only; a legacy signature covers the bytes themselves
-// and is checked over them at the end. The signature is decoded at once to learn its kind; its
-// errors, like every other answer, come from finish().
+// and is checked over them at the end, with no block added. The signature is decoded at once to
+// learn its kind; its errors, like every other answer, come from finish().
 class DownloadCheck {
  public:
   // With the built-in public key.
@@ -39,18 +39,18 @@ class DownloadCheck {
 
   // True when add() hashes the blocks: the signature is a prehashed one.
   bool hashes_blocks() const { return digest_.has_value(); }
-  // The download's next block.
+  // The download's next block: hashed when hashes_blocks(), else not needed.
   void add(std::span<const std::uint8_t> block);
-  // Decides over `bytes`, the blocks added, in order, and answers as verify_download_with_key
-  // answers for them. Bytes of another length than the blocks added are refused with
-  // kDamagedDownload.
+  // Decides over `bytes`, for a prehashed signature the blocks added, in order, and answers as
+  // verify_download_with_key answers for them. Bytes of another length than the blocks hashed are
+  // refused with kDamagedDownload.
   kg::Status finish(std::span<const std::uint8_t> bytes) &&;
 
  private:
   Result<minisign::PublicKey> key_;
   Result<minisign::Signature> signature_;
   std::optional<minisign::DataDigest> digest_;
-  std::uint64_t added_ = 0;
+  std::uint64_t hashed_ = 0;
 };
 
 }  // namespace kg::setup

@@ -7,6 +7,7 @@
 
 #include "platform/base/unicode_case.h"
 #include "platform/base/utf.h"
+#include "platform/json/json_document.h"
 #include "platform/os/env.h"
 #include "platform/os/files.h"
 #include "platform/os/registry.h"
@@ -44,12 +45,12 @@ std::optional<std::string> next_to_lol_dir(const std::string& default_dir, os::P
 std::optional<std::string> next_to_lol_from_game_list(std::string_view game_list,
                                                       const std::string& default_dir,
                                                       os::PathStyle style) {
-  // Strict JSON: the reader would skip a byte-order mark, which does not parse here.
-  if (!is_valid_utf8(game_list) || game_list.starts_with("\xEF\xBB\xBF"))
+  if (!is_valid_utf8(game_list))
     return std::nullopt;
-  const nlohmann::json list = nlohmann::json::parse(game_list, nullptr, false);
-  if (list.is_discarded() || !list.is_object())
+  const std::optional<nlohmann::json> read = parse_json_document(game_list);
+  if (!read || !read->is_object())
     return std::nullopt;
+  const nlohmann::json& list = *read;
   const auto clients = list.find("associated_client");
   if (clients == list.end() || !clients->is_object())
     return std::nullopt;

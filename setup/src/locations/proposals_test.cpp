@@ -13,6 +13,7 @@ namespace kg::setup {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 constexpr auto W = os::PathStyle::windows;
 constexpr auto P = os::PathStyle::posix;
 
@@ -54,6 +55,8 @@ TEST(NextToLol, GameListRules) {
       {game_list(R"("/League of Legends":"r")"), "/proc/KesselGrint", P, "/KesselGrint"},
       {"\xEF\xBB\xBF" + game_list(R"("D:/League of Legends":"r")"), c_default, W, std::nullopt},
       {game_list(R"("D:/League of Legends":"r")") + " x", c_default, W, std::nullopt},
+      {game_list(R"("D:/Riot Games/League of Legends":"r")") + "\0 trailing garbage"s, c_default, W,
+       std::nullopt},
       {R"({"associated_client":["D:/League of Legends"]})", c_default, W, std::nullopt},
       {R"(["D:/League of Legends"])", c_default, W, std::nullopt},
       {R"({"other":{"D:/League of Legends":1}})", c_default, W, std::nullopt},
