@@ -68,7 +68,9 @@ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -D
 cmake --build "$build_dir" --target "${needed[@]}" -j "$(nproc)" >/dev/null
 
 rows=$(mktemp)
-trap 'rm -f "$rows"' EXIT
+# Busy workers started for a benchmark end with this script, however it ends.
+stress=
+trap 'rm -f "$rows"; [[ -z $stress ]] || kill "$stress" 2>/dev/null || true' EXIT
 # row <figure> <unit> <ours> <peer's> <peer>: one line of the table, for the running benchmark.
 row() {
   if [[ -z $3 || -z $4 ]]; then
@@ -109,7 +111,7 @@ bench_startup() {
 }
 
 bench_install() {
-  local size=${1:-256} rounds=${2:-5} busy=${3:-0} stress=
+  local size=${1:-256} rounds=${2:-5} busy=${3:-0}
   if ((busy > 0)); then
     stress-ng --cpu "$busy" --quiet &
     stress=$!
@@ -117,6 +119,7 @@ bench_install() {
   fi
   report "$bin/install_bench" "$size" "$rounds"
   [[ -z $stress ]] || { kill "$stress"; wait "$stress" 2>/dev/null || true; }
+  stress=
   local peer="curl -o + minisign -V + cp"
   local seconds=' *\([0-9.]*\)\( .*\)*$'
   local whole pause
