@@ -8,7 +8,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libgdk-pixbuf-2.0-dev
   binutils-mingw-w64-x86-64
   minisign openssl ca-certificates python3 pkexec
-  xvfb xauth xdotool x11-utils imagemagick openbox weston
+  xvfb xauth xdotool xinput x11-utils imagemagick openbox weston
   util-linux iproute2 procps curl tesseract-ocr
   chromium
 )
