@@ -6,6 +6,7 @@
 # The program embedding the test page is the same program (same main, shell and commands) with
 # tests/fixtures/page in place of the setup page: that page checks the bridge from inside and
 # shows each outcome as a square (green passed, red failed) that the screenshots read.
+# Exit codes: 0 passed, 1 failed, 77 skipped (no folder the unprivileged user can reach).
 set -euo pipefail
 
 if [[ -z "${KG_IN_XVFB:-}" ]]; then
@@ -20,7 +21,29 @@ mkdir -p "$shots"
 # shellcheck source=../support/window_helpers.sh
 source "$(dirname "$0")/../support/window_helpers.sh"
 work=$(mktemp -d)
-trap 'stop_jobs; rm -rf "$work"' EXIT
+user_place=
+trap 'stop_jobs; rm -rf "$work" "$user_place"' EXIT
+
+# The second half of the test runs the programs as an unprivileged user (nobody, when the test
+# runs as root), from copies in a fresh folder (mode 0711) that user can pass through: in the
+# first of the temporary folder, /tmp, /var/tmp and /dev/shm it can reach. A private temporary
+# folder (mode 0700, as mktemp -d makes it) is closed to it.
+as_user=()
+if [[ $(id -u) -eq 0 ]]; then
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+fi
+for base in "${TMPDIR:-/tmp}" /tmp /var/tmp /dev/shm; do
+  if [[ -d $base ]] && bounded "${as_user[@]}" test -x "$base"; then
+    user_place=$(mktemp -d -p "$base")
+    break
+  fi
+done
+if [[ -z $user_place ]]; then
+  echo "skipped: the unprivileged user reaches none of ${TMPDIR:-/tmp}, /tmp, /var/tmp, /dev/shm"
+  exit 77
+fi
+chmod 711 "$user_place"
+
 export GSETTINGS_BACKEND=memory TMPDIR=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 export NO_AT_BRIDGE=1
 
@@ -67,16 +90,12 @@ code=$(exit_code_of "$pid")
 check "with exit code 0, got $code" test "$code" -eq 0
 
 echo "== as an unprivileged user, the program is shut to that user's other processes"
-# From here on the programs run as an unprivileged user (nobody, when the test runs as root),
-# from copies in a folder that user can reach.
-as_user=()
-user_home=$work/user
+# From here on the programs run as the unprivileged user, from copies in its own folder.
+user_home=$user_place/user
 mkdir -p "$user_home"
 cp "$program" "$user_home/kesselgrint-setup"
 cp "$test_page_program" "$user_home/kesselgrint-setup-test-page"
 if [[ $(id -u) -eq 0 ]]; then
-  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
-  chmod o+x "$work"
   cp "$XAUTHORITY" "$user_home/.Xauthority"
   chown -R 65534:65534 "$user_home"
   export XAUTHORITY=$user_home/.Xauthority
