@@ -9,7 +9,7 @@ packages=(
   binutils-mingw-w64-x86-64
   minisign openssl ca-certificates python3
   pkexec polkitd dbus-daemon dbus-system-bus-common libglib2.0-bin
-  xvfb xauth xdotool x11-utils imagemagick openbox weston
+  xvfb xauth xdotool xinput x11-utils imagemagick openbox weston
   util-linux iproute2 procps curl tesseract-ocr
   chromium
 )

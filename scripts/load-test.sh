@@ -8,7 +8,8 @@
 #                                                          run on a fresh clone of this checkout's HEAD
 #
 # The workers are stress-ng's CPU workers (installed when missing). Build first (scripts/test.sh)
-# for the chosen tests. Logs go to build/load-test/.
+# for the chosen tests. Each run's time is printed, and the slowest at the end; logs go to
+# build/load-test/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=10 workers=8 suite=0
@@ -31,9 +32,10 @@ stress-ng --cpu "$workers" --quiet &
 stress=$!
 trap 'kill "$stress" 2>/dev/null || true; wait "$stress" 2>/dev/null || true' EXIT
 
-passed=0 failed=0
+passed=0 failed=0 slowest=0
 for run in $(seq "$runs"); do
   log=$logs/run-$run.log
+  started=$SECONDS
   if ((suite)); then
     clone=$(mktemp -d)
     git clone -q "$PWD" "$clone/repo"
@@ -43,13 +45,15 @@ for run in $(seq "$runs"); do
     ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 300 -R "$regex" >"$log" 2>&1 &&
       ok=1 || ok=0
   fi
+  took=$((SECONDS - started))
+  slowest=$((took > slowest ? took : slowest))
   if ((ok)); then
     passed=$((passed + 1))
-    echo "run $run: passed"
+    echo "run $run: passed in $took s"
   else
     failed=$((failed + 1))
-    echo "run $run: FAILED ($(grep -E '^\s+[0-9]+ - ' "$log" | tr -s ' ' | paste -sd, -); see $log)"
+    echo "run $run: FAILED in $took s ($(grep -E '^\s+[0-9]+ - ' "$log" | tr -s ' ' | paste -sd, -); see $log)"
   fi
 done
-echo "$passed of $runs runs passed, $failed failed, with $workers busy workers"
+echo "$passed of $runs runs passed, $failed failed, with $workers busy workers; the slowest run took $slowest s"
 ((failed == 0))

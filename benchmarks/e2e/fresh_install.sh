@@ -20,7 +20,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 
 # One screen pixel, as #rrggbb, from a fresh screenshot.
 screen_pixel() {
-  import -window root -crop "1x1+$1+$2" "$bench/pixel.png"
+  bounded import -window root -crop "1x1+$1+$2" "$bench/pixel.png"
   echo "#$(convert "$bench/pixel.png" -format '%[hex:p{0,0}]' info: | cut -c1-6 | tr 'A-F' 'a-f')"
 }
 # The Install button is drawn; the done screen's mark is drawn where the installing screen has
@@ -41,7 +41,7 @@ for round in $(seq "$rounds"); do
   start_setup
   spin_until install_button_drawn
   page=$(now)
-  xdotool mousemove $((X + 620)) $((Y + 472)) click 1
+  click_at $((X + 620)) $((Y + 472))
   pressed=$(now)
   spin_until done_mark_drawn
   finished=$(now)

@@ -92,18 +92,15 @@ ca_bundle=${ca_bundle:-/etc/ssl/certs/ca-certificates.crt}
 cat "$ca_bundle" "$work/ca/ca.pem" >"$work/ca-bundle.crt"
 mount --bind "$work/ca-bundle.crt" "$ca_bundle"
 
+# shellcheck source=../support/window_helpers.sh
+source "$source_dir/tests/support/window_helpers.sh"
 # Stops what this shell started and keeps the program's output and the server's request log.
 cleanup() {
-  local pids
-  pids=$(jobs -p)
-  [[ -z $pids ]] || kill $pids 2>/dev/null || true
-  wait 2>/dev/null || true
+  stop_jobs
   cp -f "$work/setup.log" "$work/requests.log" "$output/" 2>/dev/null || true
 }
 trap cleanup EXIT
 
-# shellcheck source=../support/window_helpers.sh
-source "$source_dir/tests/support/window_helpers.sh"
 # shellcheck source=release_site.sh
 source "$here/release_site.sh"
 # shellcheck source=setup_screens.sh
@@ -123,7 +120,7 @@ wait_for server_listens || {
   exit 1
 }
 manifest_reachable() {
-  curl -sSf https://kesselgrint.app/desktop/latest.json -o /dev/null
+  curl -sSf --max-time 10 https://kesselgrint.app/desktop/latest.json -o /dev/null
 }
 wait_for manifest_reachable || {
   echo "kesselgrint.app does not answer in the namespace" >&2
@@ -132,7 +129,7 @@ wait_for manifest_reachable || {
 
 export DISPLAY=:1
 Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-wait_for xdpyinfo || {
+wait_for bounded xdpyinfo || {
   cat "$work/xvfb.log" >&2
   exit 1
 }

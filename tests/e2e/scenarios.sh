@@ -153,7 +153,7 @@ check "no installer ran" test ! -e "$installer_log"
 press 13-unreachable-error "Try again"
 check "Try again returns to the welcome screen" await_screen 14-unreachable-try-again "Install KesselGrint"
 check "with the same folder" screen_shows 14-unreachable-try-again "$beside_league"
-close_window
+check "the close button is pressed" close_window
 setup_exits_with_0
 
 echo "== a tampered installer is refused"
@@ -168,7 +168,7 @@ check "says the download is damaged" \
 check "no installer ran" test ! -e "$installer_log"
 check "nothing was installed" test ! -e "$default_folder/kesselgrint.exe"
 check "nothing is left in the temporary folder: $(temp_leftovers)" nothing_left_in_temp
-close_window
+check "the close button is pressed" close_window
 setup_exits_with_0
 
 echo "== without internet: kesselgrint.app does not resolve"
@@ -181,7 +181,7 @@ press 17-offline-welcome "Install"
 check "the error screen" await_screen 18-offline-error "Installation failed"
 check "says the site is unreachable" \
   screen_shows 18-offline-error "Couldn't reach kesselgrint.app - check your internet connection"
-close_window
+check "the close button is pressed" close_window
 setup_exits_with_0
 umount /etc/hosts
 

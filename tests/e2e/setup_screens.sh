@@ -10,17 +10,18 @@ readonly screen_text=$(dirname "${BASH_SOURCE[0]}")/screen_text.py
 start_setup() {
   mkdir -p "$home"
   # The pointer stays off the window, so no hover effect changes what the screens show.
-  xdotool mousemove 0 0
+  if ! bounded xdotool mousemove 0 0; then
+    echo "FAILED: the pointer does not move off the window; the test ends"
+    exit 1
+  fi
   env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$home" DISPLAY="$DISPLAY" LANG=C.UTF-8 \
     GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 ProgramData="$program_data" \
     KG_FAKE_INSTALLER_LOG="$installer_log" "$program" >>"$work/setup.log" 2>&1 &
   setup_pid=$!
-  if ! wait_for setup_window; then
+  if ! wait_for window_found setup_window; then
     echo "FAILED: the setup's window does not appear; the test ends"
     exit 1
   fi
-  window=$(setup_window)
-  geometry "$window"
 }
 
 # The screens' own part of the window, right of the brand panel: x y width height, and the
@@ -68,17 +69,20 @@ find_text() {
   read -r left top right bottom <<<"$box"
 }
 # Presses the words <phrase> where the screen read as <name> shows them. A scenario cannot go on
-# without its press: when the words are not there, the test ends here.
+# without its press: when the words are not there, or the press fails, the test ends here.
 press() {
   if ! find_text "$1" "$2"; then
     echo "FAILED: \"$2\" is not on $1; the test ends"
     exit 1
   fi
-  xdotool mousemove $(((left + right) / 2)) $(((top + bottom) / 2)) click 1
+  if ! click_at $(((left + right) / 2)) $(((top + bottom) / 2)); then
+    echo "FAILED: the press on \"$2\" on $1 fails; the test ends"
+    exit 1
+  fi
 }
 
 # The title strip's close button.
-close_window() { xdotool mousemove $((X + 856)) $((Y + 22)) click 1; }
+close_window() { click_at $((X + 856)) $((Y + 22)); }
 setup_ended() { ! is_running "$setup_pid"; }
 # No process of the setup is left, web view helpers included.
 setup_processes_gone() { ! ps -eo comm= | grep -qE '^(kesselgrint-set|WebKit)'; }

@@ -20,6 +20,7 @@
 #include "tests/support/minisign_tool.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged_child.h"
+#include "tests/support/unprivileged_temp_dir.h"
 
 namespace kg::setup {
 namespace {
@@ -83,6 +84,8 @@ class ShieldedDownload : public ::testing::Test {
   // Hands the home folder to the unprivileged user; the reason why that user cannot install
   // with it, if it cannot.
   std::optional<std::string> why_the_user_cannot_install() const {
+    if (std::optional<std::string> reason = home_.why_unreachable())
+      return reason;
     testing::give_to_unprivileged_user(home_.path());
     const std::string home = home_.str();
     const std::string ca = (home_.path() / "ca.pem").string();
@@ -96,8 +99,7 @@ class ShieldedDownload : public ::testing::Test {
       case 0:
         return std::nullopt;
       case 1:
-        return "the unprivileged user cannot run " + installer_program() +
-               " (the temporary folder is not open to it)";
+        return "the unprivileged user cannot run " + installer_program();
       case 2:
         return "the unprivileged user cannot use the temporary folder " + home;
       default:
@@ -145,7 +147,7 @@ class ShieldedDownload : public ::testing::Test {
 
   std::string folder() const { return (home_.path() / "KesselGrint").string(); }
 
-  testing::TempDir home_;
+  testing::UnprivilegedTempDir home_;
   testing::TempDir site_;
   testing::TempDir work_;
   testing::ScopedEnv env_;

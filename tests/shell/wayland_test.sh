@@ -12,14 +12,13 @@ set -euo pipefail
 program=$1
 shots=$2
 mkdir -p "$shots"
+# shellcheck source=../support/window_helpers.sh
+source "$(dirname "$0")/../support/window_helpers.sh"
 work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; wait; rm -rf "$work"' EXIT
+trap 'stop_jobs; rm -rf "$work"' EXIT
 export GSETTINGS_BACKEND=memory TMPDIR=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 export NO_AT_BRIDGE=1 XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-
-# shellcheck source=../support/window_helpers.sh
-source "$(dirname "$0")/../support/window_helpers.sh"
 
 # Headless weston with the pixman renderer on a socket of its own.
 export WAYLAND_DISPLAY=kg-wayland-test
@@ -32,7 +31,7 @@ fi
 # Sets X Y to where weston shows the program's top-level window, from weston's scene graph.
 window_placed() {
   local place
-  place=$(timeout 10 weston-debug scene-graph 2>/dev/null |
+  place=$(bounded weston-debug scene-graph 2>/dev/null |
     grep -A1 "top-level window 'KesselGrint Setup' of kesselgrint-setup" |
     sed -n 's/.*position: (\([0-9-]*\), \([0-9-]*\)) -> (\([0-9-]*\), \([0-9-]*\)).*/\1 \2 \3 \4/p')
   [[ -n $place ]] || return 1
@@ -43,7 +42,7 @@ window_placed() {
 # A screenshot through weston's screenshooter, kept as <name>.png.
 wayland_shot() {
   rm -f "$work"/wayland-screenshot-*.png
-  (cd "$work" && weston-screenshooter) || return 1
+  (cd "$work" && bounded weston-screenshooter) || return 1
   mv "$work"/wayland-screenshot-*.png "$shots/$1.png"
 }
 ended() { ! is_running "$pid"; }

@@ -6,6 +6,7 @@
 # The program embedding the test page is the same program (same main, shell and commands) with
 # tests/fixtures/page in place of the setup page: that page checks the bridge from inside and
 # shows each outcome as a square (green passed, red failed) that the screenshots read.
+# Exit codes: 0 passed, 1 failed, 77 skipped (no folder the unprivileged user can reach).
 set -euo pipefail
 
 if [[ -z "${KG_IN_XVFB:-}" ]]; then
@@ -17,37 +18,56 @@ program=$1
 test_page_program=$2
 shots=$3
 mkdir -p "$shots"
+# shellcheck source=../support/window_helpers.sh
+source "$(dirname "$0")/../support/window_helpers.sh"
 work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+user_place=
+trap 'stop_jobs; rm -rf "$work" "$user_place"' EXIT
+
+# The second half of the test runs the programs as an unprivileged user (nobody, when the test
+# runs as root), from copies in a fresh folder (mode 0711) that user can pass through: in the
+# first of the temporary folder, /tmp, /var/tmp and /dev/shm it can reach. A private temporary
+# folder (mode 0700, as mktemp -d makes it) is closed to it.
+as_user=()
+if [[ $(id -u) -eq 0 ]]; then
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+fi
+for base in "${TMPDIR:-/tmp}" /tmp /var/tmp /dev/shm; do
+  if [[ -d $base ]] && bounded "${as_user[@]}" test -x "$base"; then
+    user_place=$(mktemp -d -p "$base")
+    break
+  fi
+done
+if [[ -z $user_place ]]; then
+  echo "skipped: the unprivileged user reaches none of ${TMPDIR:-/tmp}, /tmp, /var/tmp, /dev/shm"
+  exit 77
+fi
+chmod 711 "$user_place"
+
 export GSETTINGS_BACKEND=memory TMPDIR=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 export NO_AT_BRIDGE=1
 
-# shellcheck source=../support/window_helpers.sh
-source "$(dirname "$0")/../support/window_helpers.sh"
-
 echo "== without a display the start-up fails"
 code=0
-output=$(env -u DISPLAY -u WAYLAND_DISPLAY "$program" 2>&1) || code=$?
+output=$(bounded env -u DISPLAY -u WAYLAND_DISPLAY "$program" 2>&1) || code=$?
 check "aborted (134), got $code" test "$code" -eq 134
 check "told why: $output" grep -q '^KesselGrint Setup failed to start: cannot open a display' <<<"$output"
 
 echo "== a set-up hook that fails ends the process"
 code=0
-output=$(TMPDIR=$work/missing/folder "$program" 2>&1) || code=$?
+output=$(TMPDIR=$work/missing/folder bounded "$program" 2>&1) || code=$?
 check "aborted (134), got $code" test "$code" -eq 134
 check "told why: $output" grep -q '^error while setting up the application: No such file or directory (os error 2)$' <<<"$output"
 
 echo "== the program with the setup page"
 "$program" &
 pid=$!
-check "the window appears" wait_for setup_window
-window=$(setup_window)
-geometry "$window"
+check "the window appears" wait_for window_found setup_window
 check "880x560, got ${W}x${H}" test "$W$H" = 880560
 check "centred in the 1280x1024 screen, at $X,$Y" test "$X,$Y" = 200,232
-check "titled" test "$(xdotool getwindowname "$window")" = "KesselGrint Setup"
-check "with the default window icon" bash -c "xprop -id $window _NET_WM_ICON | grep -q 'Icon (32 x 32)'"
-check "in the dark theme" bash -c "xprop -id $window _GTK_THEME_VARIANT | grep -q '\"dark\"'"
+check "titled" property_shows "$window" WM_NAME '"KesselGrint Setup"'
+check "with the default window icon" property_shows "$window" _NET_WM_ICON 'Icon (32 x 32)'
+check "in the dark theme" property_shows "$window" _GTK_THEME_VARIANT '"dark"'
 check "web-view data in the private temporary folder" \
   test -d "$work/kesselgrint-$(id -u)/KesselGrintSetup"
 install_button_drawn() { shot setup-page; pixel_is setup-page $((X + 500)) $((Y + 470)) "#ffd84a"; }
@@ -58,12 +78,10 @@ check "the background is #0b0f0a at the bottom-right corner" \
 # A press on the page's title strip moves the window; a double press there changes nothing: the
 # window keeps its size and leaves no drag behind, so the next drag moves it back by as much.
 check "dragging the title strip moves the window by 100,60" drag_by "$window" 300 20 100 60
-geometry "$window"
 check "at 300,292, got $X,$Y" test "$X,$Y" = 300,292
-xdotool mousemove $((X + 300)) $((Y + 20)) click --repeat 2 --delay 80 1
+check "a double press on the strip" click_at $((X + 300)) $((Y + 20)) --repeat 2 --delay 80
 check "after a double press on the strip, a drag moves the window back by 100,60" \
   drag_by "$window" 300 20 -100 -60
-geometry "$window"
 check "a double press on the strip keeps 880x560, at 200,232" test "$W,$H,$X,$Y" = 880,560,200,232
 
 ended() { ! is_running "$pid"; }
@@ -72,16 +90,12 @@ code=$(exit_code_of "$pid")
 check "with exit code 0, got $code" test "$code" -eq 0
 
 echo "== as an unprivileged user, the program is shut to that user's other processes"
-# From here on the programs run as an unprivileged user (nobody, when the test runs as root),
-# from copies in a folder that user can reach.
-as_user=()
-user_home=$work/user
+# From here on the programs run as the unprivileged user, from copies in its own folder.
+user_home=$user_place/user
 mkdir -p "$user_home"
 cp "$program" "$user_home/kesselgrint-setup"
 cp "$test_page_program" "$user_home/kesselgrint-setup-test-page"
 if [[ $(id -u) -eq 0 ]]; then
-  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
-  chmod o+x "$work"
   cp "$XAUTHORITY" "$user_home/.Xauthority"
   chown -R 65534:65534 "$user_home"
   export XAUTHORITY=$user_home/.Xauthority
@@ -93,14 +107,12 @@ unprivileged() {
 }
 unprivileged "$user_home/kesselgrint-setup" &
 pid=$!
-check "the window appears" wait_for setup_window
-window=$(setup_window)
-geometry "$window"
+check "the window appears" wait_for window_found setup_window
 install_button_drawn() { shot unprivileged; pixel_is unprivileged $((X + 500)) $((Y + 470)) "#ffd84a"; }
 check "the setup page renders" wait_for install_button_drawn
 # Another process of the same user lists and opens the program's files, reads its memory map
 # and attaches to it, and prints what it could do.
-reach=$("${as_user[@]}" /usr/bin/python3 - "$pid" <<'PY'
+reach=$(bounded "${as_user[@]}" /usr/bin/python3 - "$pid" <<'PY'
 import ctypes, os, sys
 pid = int(sys.argv[1])
 could = []
@@ -129,9 +141,7 @@ check "with exit code 0, got $code" test "$code" -eq 0
 echo "== the program with the test page, as the unprivileged user; its command line is ignored"
 unprivileged "$user_home/kesselgrint-setup-test-page" --unknown-switch /some/where &
 pid=$!
-check "the window appears" wait_for setup_window
-window=$(setup_window)
-geometry "$window"
+check "the window appears" wait_for window_found setup_window
 square() { echo $((X + 40 + $1 * 60 + 20)) $((Y + 120)); }
 all_checks_done() {
   shot test-page
@@ -148,21 +158,19 @@ for i in 0 1 2 3 4 5 6 7; do
 done
 
 # pick_folder: the dialog opens with its title; Escape cancels it and the answer is null.
-xdotool mousemove $((X + 140)) $((Y + 220)) click 1
-dialog_window() { xdotool search --onlyvisible --name '^Choose where to install KesselGrint$' | head -1; }
+check "a press on Pick a folder" click_at $((X + 140)) $((Y + 220))
+dialog_window() { find_window --onlyvisible --name '^Choose where to install KesselGrint$'; }
 check "the folder dialog opens with its title" wait_for dialog_window
-dialog=$(dialog_window)
-check "and is drawn" wait_for window_settled "$dialog" folder-dialog
+check "and is drawn" wait_for window_settled dialog_window folder-dialog
 check "Escape closes the dialog" key_until_closed dialog_window Escape
 picked_null() { shot after-pick; pixel_is after-pick $(square 8) "#00c000"; }
 check "pick_folder answers null" wait_for picked_null
 
 # Opened at the nearest existing folder of "/usr/share/no-such-folder/KesselGrint", Return takes
 # /usr/share, and the answer is /usr/share/KesselGrint.
-xdotool mousemove $((X + 380)) $((Y + 220)) click 1
+check "a press on Pick in /usr/share" click_at $((X + 380)) $((Y + 220))
 check "the folder dialog opens again" wait_for dialog_window
-dialog=$(dialog_window)
-check "and shows its start folder" wait_for window_settled "$dialog" folder-dialog-start-folder
+check "and shows its start folder" wait_for window_settled dialog_window folder-dialog-start-folder
 check "Return closes the dialog" key_until_closed dialog_window Return
 picked_folder() { shot after-pick-folder; pixel_is after-pick-folder $(square 9) "#00c000"; }
 check "pick_folder answers /usr/share/KesselGrint" wait_for picked_folder
@@ -170,13 +178,16 @@ check "pick_folder answers /usr/share/KesselGrint" wait_for picked_folder
 # Minimise needs a window manager to carry it out: start one now, and go on once it manages the
 # window.
 openbox --sm-disable >/dev/null 2>&1 &
-normal() { xprop -id "$window" WM_STATE | grep -q 'window state: Normal'; }
+normal() { property_shows "$window" WM_STATE 'window state: Normal'; }
 check "a window manager manages the window" wait_for normal
 check "and shows it" wait_for is_viewable "$window"
-iconic() { xprop -id "$window" WM_STATE | grep -q 'window state: Iconic'; }
+iconic() { property_shows "$window" WM_STATE 'window state: Iconic'; }
 check "the minimise button minimises the window" click_until "$window" 820 20 iconic
-xdotool windowmap "$window"
-xdotool windowactivate --sync "$window" 2>/dev/null || true
+brought_back() {
+  bounded xdotool windowmap "$window" || return 1
+  bounded xdotool windowactivate --sync "$window" 2>/dev/null || true
+}
+check "the window is asked back" brought_back
 check "the window comes back" wait_for normal
 check "and is shown" wait_for is_viewable "$window"
 check "the close button ends the program" click_until "$window" 860 20 ended

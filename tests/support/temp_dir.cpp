@@ -5,8 +5,10 @@
 
 namespace kg::testing {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kg-test-XXXXXX").string();
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+
+TempDir::TempDir(const std::filesystem::path& parent) {
+  std::string pattern = (parent / "kg-test-XXXXXX").string();
   path_ = ::mkdtemp(pattern.data());
 }
 

@@ -11,7 +11,9 @@ namespace kg::testing {
 
 class TempDir {
  public:
+  // Made in the temporary folder ($TMPDIR, else /tmp), or in `parent`.
   TempDir();
+  explicit TempDir(const std::filesystem::path& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -7,9 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <thread>
 
 #include "platform/os/detached_process.h"
 #include "platform/os/linux/program_descriptor.h"
@@ -17,6 +21,7 @@
 #include "platform/os/temp_folder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged_child.h"
+#include "tests/support/unprivileged_temp_dir.h"
 
 namespace kg::os {
 namespace {
@@ -185,10 +190,16 @@ TEST_F(SealedProgram, AnArgumentWithANulStartsNothing) {
 // A process shut to other processes of its user (process_shield.h) is shut to its own children
 // as well: they start their programs without reading anything of its /proc.
 TEST_F(SealedProgram, AShieldedUnprivilegedProcessStillStartsPrograms) {
-  const std::string folder = dir_.mkdir("shared");
-  fs::permissions(dir_.path(), fs::perms::others_exec, fs::perm_options::add);
+  const testing::UnprivilegedTempDir place;
+  if (const std::optional<std::string> reason = place.why_unreachable())
+    GTEST_SKIP() << *reason;
+  const std::string folder = place.mkdir("shared");
   fs::permissions(folder, fs::perms::all);
   const std::string launched = folder + "/launched";
+  // The user's temporary folder is one it can write: where the kernel forbids executable memory
+  // files, the program runs from a file there.
+  testing::ScopedEnv env;
+  env.set("TMPDIR", folder);
   const int code = testing::run_in_unprivileged_child([&] {
     if (!shield_process())
       return 1;
@@ -201,11 +212,12 @@ TEST_F(SealedProgram, AShieldedUnprivilegedProcessStillStartsPrograms) {
       return 3;
     return 0;
   });
-  EXPECT_EQ(code, 0);
-  const auto launched_exists = [&] { return fs::exists(launched); };
-  for (int i = 0; i < 20000 && !launched_exists(); ++i)
-    ::usleep(10000);
-  EXPECT_TRUE(launched_exists());
+  ASSERT_EQ(code, 0);
+  // The detached program runs in its own time.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(launched) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(fs::exists(launched));
 }
 
 }  // namespace

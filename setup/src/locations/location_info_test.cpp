@@ -6,9 +6,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "platform/os/mount_point.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged_temp_dir.h"
 
 namespace kg::setup {
 namespace {
@@ -66,7 +69,9 @@ int as_nobody(const std::function<int()>& check) {
 TEST(WriteTest, FolderTheUserCannotWrite) {
   if (geteuid() != 0)
     GTEST_SKIP() << "needs root to switch to the user nobody";
-  testing::TempDir dir;
+  const testing::UnprivilegedTempDir dir;
+  if (const std::optional<std::string> reason = dir.why_unreachable())
+    GTEST_SKIP() << *reason;
   const std::string locked = dir.mkdir("locked");
   fs::permissions(dir.path(), fs::perms::all);
   fs::permissions(locked, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
