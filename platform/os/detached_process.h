@@ -27,4 +27,8 @@ Status start_detached(const ProcessStart& start);
 // folder of PATH; none when it is found nowhere.
 std::optional<std::string> find_program(const std::string& name);
 
+// The executable file `name` in the folder of this program's executable; none when there is
+// none.
+std::optional<std::string> find_program_beside_this_one(const std::string& name);
+
 }  // namespace kg::os

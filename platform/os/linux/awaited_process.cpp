@@ -50,17 +50,6 @@ bool is_script(const SealedMemoryFile& program) {
          start[0] == '#' && start[1] == '!';
 }
 
-std::uint32_t wait_for_exit(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR)
-      return 1;
-  }
-  if (WIFSIGNALED(status))
-    return 128 + static_cast<std::uint32_t>(WTERMSIG(status));
-  return static_cast<std::uint32_t>(WEXITSTATUS(status));
-}
-
 // The name of an ended child that is not reaped yet; none when it cannot be read.
 std::optional<std::string> ended_child_name(pid_t pid) {
   siginfo_t info{};

@@ -28,14 +28,21 @@ bool is_executable_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::optional<std::string> find_program(const std::string& name) {
+std::optional<std::string> find_program_beside_this_one(const std::string& name) {
   if (!fits_system_call(name))
     return std::nullopt;
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error && is_executable_file(self.parent_path() / name)) {
-    return (self.parent_path() / name).string();
-  }
+  if (error || !is_executable_file(self.parent_path() / name))
+    return std::nullopt;
+  return (self.parent_path() / name).string();
+}
+
+std::optional<std::string> find_program(const std::string& name) {
+  if (!fits_system_call(name))
+    return std::nullopt;
+  if (std::optional<std::string> beside = find_program_beside_this_one(name))
+    return beside;
   const char* path = std::getenv("PATH");
   std::string_view folders = path != nullptr ? path : "";
   while (!folders.empty()) {

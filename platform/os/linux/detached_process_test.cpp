@@ -74,6 +74,10 @@ TEST(Process, StartErrors) {
   const std::string tool = dir.write("tool", "#!/bin/sh\n");
   fs::permissions(tool, fs::perms::owner_all);
   EXPECT_EQ(find_program("tool"), tool);
+  // Only the program's own folder holds its helpers.
+  EXPECT_EQ(find_program_beside_this_one("tool"), std::nullopt);
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  EXPECT_EQ(find_program_beside_this_one(self.filename().string()), self.string());
 }
 
 // In a fresh process of this test program (no thread made before, so no stack kept for reuse):

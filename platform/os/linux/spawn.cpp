@@ -36,9 +36,38 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
   return pointers;
 }
 
+// What a child started by path gets besides its program and arguments.
+struct ChildSetup {
+  std::optional<std::string> working_dir;
+  std::optional<int> handed;
+  std::optional<StandardStreams> streams;
+};
+
+// The file actions that give the child its descriptors and folder; an errno value on failure.
+int prepare_child(posix_spawn_file_actions_t& actions, const ChildSetup& setup) {
+  int error = 0;
+  // A descriptor duplicated onto another number arrives without its close-on-exec flag.
+  if (setup.streams) {
+    error = posix_spawn_file_actions_adddup2(&actions, setup.streams->input, STDIN_FILENO);
+    if (error == 0)
+      error = posix_spawn_file_actions_adddup2(&actions, setup.streams->output, STDOUT_FILENO);
+  }
+  int first_closed = kChildProgramDescriptor;
+  if (error == 0 && setup.handed) {
+    // A descriptor duplicated onto its own number loses its close-on-exec flag as well.
+    error = posix_spawn_file_actions_adddup2(&actions, *setup.handed, kChildProgramDescriptor);
+    first_closed = kChildProgramDescriptor + 1;
+  }
+  if (error == 0)
+    error = posix_spawn_file_actions_addclosefrom_np(&actions, first_closed);
+  if (error == 0 && setup.working_dir)
+    error = posix_spawn_file_actions_addchdir_np(&actions, setup.working_dir->c_str());
+  return error;
+}
+
 Result<pid_t, int> spawn(const std::string& program, std::vector<std::string> argv,
-                         const std::optional<std::string>& working_dir, std::optional<int> handed) {
-  const bool fits = fits_system_call(program) && fits_system_call(working_dir.value_or("")) &&
+                         const ChildSetup& setup) {
+  const bool fits = fits_system_call(program) && fits_system_call(setup.working_dir.value_or("")) &&
                     all_fit_system_call(argv);
   if (!fits)
     return fail(EINVAL);
@@ -46,17 +75,7 @@ Result<pid_t, int> spawn(const std::string& program, std::vector<std::string> ar
   posix_spawn_file_actions_t actions;
   if (const int error = posix_spawn_file_actions_init(&actions); error != 0)
     return fail(error);
-  int error = 0;
-  int first_closed = kChildProgramDescriptor;
-  if (handed) {
-    // A descriptor duplicated onto its own number loses its close-on-exec flag as well.
-    error = posix_spawn_file_actions_adddup2(&actions, *handed, kChildProgramDescriptor);
-    first_closed = kChildProgramDescriptor + 1;
-  }
-  if (error == 0)
-    error = posix_spawn_file_actions_addclosefrom_np(&actions, first_closed);
-  if (error == 0 && working_dir)
-    error = posix_spawn_file_actions_addchdir_np(&actions, working_dir->c_str());
+  int error = prepare_child(actions, setup);
   pid_t pid = 0;
   if (error == 0)
     error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(), environ);
@@ -117,12 +136,18 @@ void reap(pid_t pid) {
 
 Result<pid_t, int> spawn_child(const std::string& program, std::vector<std::string> argv,
                                const std::optional<std::string>& working_dir) {
-  return spawn(program, std::move(argv), working_dir, std::nullopt);
+  return spawn(program, std::move(argv), {.working_dir = working_dir});
 }
 
 Result<pid_t, int> spawn_child_handing(const std::string& program, std::vector<std::string> argv,
                                        int descriptor) {
-  return spawn(program, std::move(argv), std::nullopt, descriptor);
+  return spawn(program, std::move(argv), {.handed = descriptor});
+}
+
+Result<pid_t, int> spawn_child_with_streams(const std::string& program,
+                                            std::vector<std::string> argv,
+                                            StandardStreams streams) {
+  return spawn(program, std::move(argv), {.streams = streams});
 }
 
 Result<pid_t, int> spawn_child_from(int descriptor, std::vector<std::string> argv) {
@@ -163,6 +188,17 @@ Result<pid_t, int> spawn_child_from(int descriptor, std::vector<std::string> arg
     return fail(exec_error);
   }
   return pid;
+}
+
+std::uint32_t wait_for_exit(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR)
+      return 1;
+  }
+  if (WIFSIGNALED(status))
+    return 128 + static_cast<std::uint32_t>(WTERMSIG(status));
+  return static_cast<std::uint32_t>(WEXITSTATUS(status));
 }
 
 }  // namespace kg::os

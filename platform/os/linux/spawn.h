@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,5 +35,20 @@ Result<pid_t, int> spawn_child_handing(const std::string& program, std::vector<s
 // program that runs. A script is the one exception: the kernel hands its interpreter the path
 // /proc/self/fd/3 to read the script from, so a script keeps that descriptor open.
 Result<pid_t, int> spawn_child_from(int descriptor, std::vector<std::string> argv);
+
+// Descriptors of this process that become the child's standard input and output.
+struct StandardStreams {
+  int input = 0;
+  int output = 1;
+};
+
+// spawn_child with the child's standard input and output taken from `streams`; its standard
+// error is this process's.
+Result<pid_t, int> spawn_child_with_streams(const std::string& program,
+                                            std::vector<std::string> argv, StandardStreams streams);
+
+// Reaps the child and gives its exit code; a child ended by a signal counts as 128 + the
+// signal's number. 1 when the child cannot be waited for.
+std::uint32_t wait_for_exit(pid_t pid);
 
 }  // namespace kg::os
