@@ -3,11 +3,14 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/shell/calls/plugin.h"
 
 namespace kg::shell {
 
-std::unique_ptr<Plugin> native_dialog_plugin();
+// `dialog_program` is the file name of the program built from folder_dialog_program.h, which
+// lies beside this program's executable.
+std::unique_ptr<Plugin> native_dialog_plugin(std::string dialog_program);
 
 }  // namespace kg::shell

@@ -32,6 +32,9 @@ inline constexpr std::string_view kFrontendFolder = "../dist";
 inline constexpr std::array<std::string_view, 3> kPackagingIcons = {
     "../desktop/icons/32x32.png", "../desktop/icons/128x128.png", "../desktop/icons/icon.ico"};
 
+// The folder-dialog program, built beside the setup program (its CMake target has this name).
+inline constexpr std::string_view kFolderDialogProgram = "kesselgrint-folder-dialog";
+
 // The label of the setup window, which is also the window pattern of the page grant.
 inline constexpr std::string_view kSetupWindowLabel = "setup";
 

@@ -17,8 +17,4 @@ void post_to_main_loop(runtime::Job job) {
       [](gpointer data) { delete static_cast<runtime::Job*>(data); });
 }
 
-bool on_main_loop_thread() {
-  return g_main_context_is_owner(g_main_context_default());
-}
-
 }  // namespace kg::shell

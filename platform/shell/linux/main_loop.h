@@ -8,7 +8,4 @@ namespace kg::shell {
 // Runs `job` on the event-loop thread, after the jobs posted before it. Callable from any thread.
 void post_to_main_loop(runtime::Job job);
 
-// True on the thread that runs the event loop.
-bool on_main_loop_thread();
-
 }  // namespace kg::shell

@@ -46,7 +46,7 @@ void generated_context_shim(std::optional<shell::AppContext>& slot,
 int main() {
   using namespace kg;
   shell::AppBuilder builder;
-  builder.plugin(shell::native_dialog_plugin());
+  builder.plugin(shell::native_dialog_plugin(std::string(setup::kFolderDialogProgram)));
   builder.invoke_handler(&setup::invoke_handler);
   builder.setup(&setup::setup_window);
 
