@@ -10,6 +10,9 @@ packages=(
   minisign openssl ca-certificates python3
   pkexec polkitd dbus-daemon dbus-system-bus-common libglib2.0-bin
   xvfb xauth xdotool xinput x11-utils imagemagick openbox weston
+  # The desktop portal on a session bus of a test's own. dbus-user-session rather than dbus-x11,
+  # with which GLib starts a bus of its own that outlives the program.
+  dbus-bin dbus-user-session xdg-utils xdg-desktop-portal xdg-desktop-portal-gtk
   util-linux iproute2 procps curl tesseract-ocr
   chromium
 )
