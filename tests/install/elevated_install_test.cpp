@@ -28,6 +28,7 @@
 #include "tests/support/install_home.h"
 #include "tests/support/install_process.h"
 #include "tests/support/minisign_tool.h"
+#include "tests/support/signed_release.h"
 #include "tests/support/staged_file_changes.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged_child.h"
@@ -36,9 +37,8 @@ namespace kg::setup {
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 
-constexpr std::string_view kInstallerPath = "downloads/KesselGrint_1.4.2_installer.exe";
+using testing::kInstallerPath;
 const std::string kVerify = R"({"stage":"verify","done":0,"total":0})";
 const std::string kInstall = R"({"stage":"install","done":0,"total":0})";
 const std::string kDone = R"({"stage":"done","done":1,"total":1})";
@@ -80,15 +80,11 @@ class ElevatedInstall : public ::testing::Test {
               testing::base64_encode(testing::read_file(testing::test_public_key_file())))
         << "the tests need the test key built in: configure with -DKG_MINISIGN_PUBLIC_KEY="
            "$(base64 -w0 tests/keys/test-minisign.pub)";
-    fs::create_directories(site_.path() / "downloads");
-    fs::copy_file(KG_FAKE_INSTALLER, site_.path() / kInstallerPath);
-    const json manifest = {{"version", "1.4.2"},
-                           {"platforms",
-                            {{"windows-x86_64",
-                              {{"url", "https://kesselgrint.app/" + std::string(kInstallerPath)},
-                               {"signature", testing::base64_encode(testing::minisign_sign(
-                                                 (site_.path() / kInstallerPath).string()))}}}}}};
-    site_.write("desktop/latest.json", manifest.dump());
+    const std::string signature = testing::publish_signed_installer(site_, KG_FAKE_INSTALLER);
+    site_.write("desktop/latest.json",
+                testing::release_manifest("https://kesselgrint.app/" + std::string(kInstallerPath),
+                                          signature)
+                    .dump());
     testing::use_install_home(env_, home_);
     fs::copy_file(server_.ca_file(), ca_file());
     fs::copy_file(KG_SHIELDED_INSTALL, install_program());

@@ -23,6 +23,7 @@
 #include "tests/support/fake_application.h"
 #include "tests/support/install_home.h"
 #include "tests/support/minisign_tool.h"
+#include "tests/support/signed_release.h"
 #include "tests/support/staged_file_changes.h"
 #include "tests/support/temp_dir.h"
 
@@ -34,7 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr std::string_view kInstallerPath = "downloads/KesselGrint_1.4.2_installer.exe";
+using testing::kInstallerPath;
 constexpr std::string_view kDamaged = "the download is damaged or was not signed by KesselGrint";
 
 std::string download_event(std::uint64_t done, std::uint64_t total) {
@@ -75,18 +76,14 @@ class InstallCommand : public ::testing::Test {
         << "the tests need the test key built in: configure with -DKG_MINISIGN_PUBLIC_KEY="
            "$(base64 -w0 tests/keys/test-minisign.pub)";
     testing::use_install_home(env_, home_);
-    fs::create_directories(site_.path() / "downloads");
-    fs::copy_file(KG_FAKE_INSTALLER, site_.path() / kInstallerPath);
+    signature_ = testing::publish_signed_installer(site_, KG_FAKE_INSTALLER);
     installer_size_ = fs::file_size(site_.path() / kInstallerPath);
-    signature_ =
-        testing::base64_encode(testing::minisign_sign((site_.path() / kInstallerPath).string()));
     site_.write("index.html", "<!doctype html><title>KesselGrint</title>");
     write_manifest(manifest());
   }
 
-  json manifest(std::string url = "https://kesselgrint.app/" + std::string(kInstallerPath)) {
-    return {{"version", "1.4.2"},
-            {"platforms", {{"windows-x86_64", {{"url", url}, {"signature", signature_}}}}}};
+  json manifest(const std::string& url = "https://kesselgrint.app/" + std::string(kInstallerPath)) {
+    return testing::release_manifest(url, signature_);
   }
   void write_manifest(const json& manifest) { write_manifest_text(manifest.dump()); }
   void write_manifest_text(const std::string& text) { site_.write("desktop/latest.json", text); }

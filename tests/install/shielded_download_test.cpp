@@ -18,6 +18,7 @@
 #include "tests/support/install_home.h"
 #include "tests/support/install_process.h"
 #include "tests/support/minisign_tool.h"
+#include "tests/support/signed_release.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged_child.h"
 #include "tests/support/unprivileged_temp_dir.h"
@@ -28,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr std::string_view kInstallerPath = "downloads/KesselGrint_1.4.2_installer.exe";
+using testing::kInstallerPath;
 constexpr std::string_view kDamaged = "the download is damaged or was not signed by KesselGrint";
 
 // What the attacker managed, one bit each.
@@ -63,16 +64,11 @@ int write_into_memory_files(pid_t pid, const std::string& program) {
 class ShieldedDownload : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::create_directories(site_.path() / "downloads");
-    fs::copy_file(KG_FAKE_INSTALLER, site_.path() / kInstallerPath);
-    const json manifest = {
-        {"version", "1.4.2"},
-        {"platforms",
-         {{"windows-x86_64",
-           {{"url", "https://kesselgrint.app/gated/" + std::string(kInstallerPath)},
-            {"signature", testing::base64_encode(testing::minisign_sign(
-                              (site_.path() / kInstallerPath).string()))}}}}}};
-    site_.write("desktop/latest.json", manifest.dump());
+    const std::string signature = testing::publish_signed_installer(site_, KG_FAKE_INSTALLER);
+    site_.write("desktop/latest.json",
+                testing::release_manifest(
+                    "https://kesselgrint.app/gated/" + std::string(kInstallerPath), signature)
+                    .dump());
     fs::copy_file(server_.ca_file(), home_.path() / "ca.pem");
     // The user runs its own copy, whatever folder the checkout is in.
     fs::copy_file(KG_SHIELDED_INSTALL, installer_program());
