@@ -50,17 +50,10 @@ user_place=
 trap 'stop_jobs; rm -rf "$work" "$user_place"' EXIT
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 
-# The user's home, in a fresh folder (mode 0711) that the user can pass through: in the first of
-# the temporary folder, /tmp, /var/tmp and /dev/shm it can reach.
+# The user's home, in a fresh folder that the user can pass through.
 as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
-for base in "${TMPDIR:-/tmp}" /tmp /var/tmp /dev/shm; do
-  if [[ -d $base ]] && bounded "${as_nobody[@]}" test -x "$base"; then
-    user_place=$(mktemp -d -p "$base")
-    break
-  fi
-done
-[[ -n $user_place ]] || skip "the unprivileged user reaches none of ${TMPDIR:-/tmp}, /tmp, /var/tmp, /dev/shm"
-chmod 711 "$user_place"
+user_place=$(reachable_place "${as_nobody[@]}") ||
+  skip "the unprivileged user reaches none of ${TMPDIR:-/tmp}, /tmp, /var/tmp, /dev/shm"
 
 # The home holds copies of the program and what it starts: the folder-dialog program beside it,
 # a browser that records the address it is given, and a product (kesselgrint.exe, in the folder

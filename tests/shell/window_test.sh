@@ -25,24 +25,15 @@ user_place=
 trap 'stop_jobs; rm -rf "$work" "$user_place"' EXIT
 
 # The second half of the test runs the programs as an unprivileged user (nobody, when the test
-# runs as root), from copies in a fresh folder (mode 0711) that user can pass through: in the
-# first of the temporary folder, /tmp, /var/tmp and /dev/shm it can reach. A private temporary
-# folder (mode 0700, as mktemp -d makes it) is closed to it.
+# runs as root), from copies in a fresh folder that user can pass through.
 as_user=()
 if [[ $(id -u) -eq 0 ]]; then
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
 fi
-for base in "${TMPDIR:-/tmp}" /tmp /var/tmp /dev/shm; do
-  if [[ -d $base ]] && bounded "${as_user[@]}" test -x "$base"; then
-    user_place=$(mktemp -d -p "$base")
-    break
-  fi
-done
-if [[ -z $user_place ]]; then
+if ! user_place=$(reachable_place "${as_user[@]}"); then
   echo "skipped: the unprivileged user reaches none of ${TMPDIR:-/tmp}, /tmp, /var/tmp, /dev/shm"
   exit 77
 fi
-chmod 711 "$user_place"
 
 export GSETTINGS_BACKEND=memory TMPDIR=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 export NO_AT_BRIDGE=1

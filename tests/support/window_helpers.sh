@@ -233,3 +233,17 @@ none_running() {  # none_running <pid...>
     ! is_running "$pid" || return 1
   done
 }
+# A fresh folder (mode 0711) that the user a command prefix runs as (none: this user) can pass
+# through, made in the first of the temporary folder, /tmp, /var/tmp and /dev/shm it can reach; a
+# private temporary folder (mode 0700, as mktemp -d makes it) is closed to another user. Prints its
+# path; fails where there is none.
+reachable_place() {  # reachable_place [<command prefix...>]
+  local base place
+  for base in "${TMPDIR:-/tmp}" /tmp /var/tmp /dev/shm; do
+    if [[ -d $base ]] && bounded "$@" test -x "$base"; then
+      place=$(mktemp -d -p "$base") && chmod 711 "$place" && echo "$place"
+      return
+    fi
+  done
+  return 1
+}
