@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -47,19 +48,25 @@ class SealedMemoryFile {
   SealedMemoryFile& operator=(SealedMemoryFile&& other) noexcept;
   ~SealedMemoryFile();
 
-  // What the file holds, read in place. The first call maps the file; later calls give the same
-  // view, which lasts as long as the file.
+  // What the file holds, read in place. The first call maps the file, unless a window onto it was
+  // handed over (read_through); later calls give the same view, which lasts as long as the file.
   Result<std::span<const std::uint8_t>> view();
+  // Lets view() read the file through `window`, a window onto this same file made while it was
+  // filled, rather than through a mapping of its own: the pages already read through the window
+  // need no second mapping, and the sealed bytes can no longer change under it. A window onto
+  // another file, or one smaller than this file, is not used.
+  void read_through(MemoryFileWindow window);
   // The system's handle (a read-only descriptor on Linux).
   std::intptr_t native_handle() const { return handle_; }
 
  private:
   friend class MemoryFile;
-  SealedMemoryFile(std::intptr_t handle, std::size_t size) : handle_(handle), size_(size) {}
+  SealedMemoryFile(std::intptr_t handle, std::size_t size);
   void drop_view();
   std::intptr_t handle_;
   std::size_t size_;
   std::span<const std::uint8_t> view_;
+  std::unique_ptr<MemoryFileWindow> window_;
 };
 
 // The pages of a memory file read in place while it is filled, so that another thread can read what
@@ -73,6 +80,9 @@ class MemoryFileWindow {
   MemoryFileWindow& operator=(MemoryFileWindow&&) = delete;
   ~MemoryFileWindow();
 
+  // How many bytes of the file it can show.
+  std::size_t capacity() const { return mapped_.size(); }
+
   // Bytes [from, to) of the file, read in place; the file holds them, and `to` is within the
   // window's capacity.
   std::span<const std::uint8_t> bytes(std::size_t from, std::size_t to) const {
@@ -81,8 +91,17 @@ class MemoryFileWindow {
 
  private:
   friend class MemoryFile;
-  explicit MemoryFileWindow(std::span<const std::uint8_t> mapped) : mapped_(mapped) {}
+  friend class SealedMemoryFile;
+  // The file's identity (device and file number), so that its sealed file can tell it is the same.
+  struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t number = 0;
+    bool operator==(const FileIdentity&) const = default;
+  };
+  MemoryFileWindow(std::span<const std::uint8_t> mapped, FileIdentity file)
+      : mapped_(mapped), file_(file) {}
   std::span<const std::uint8_t> mapped_;
+  FileIdentity file_;
 };
 
 }  // namespace kg::os

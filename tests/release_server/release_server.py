@@ -43,6 +43,9 @@ GATE_POLL = 0.05
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "KesselGrintTestServer"
+    # Each write goes out at once, as web servers send their answers (TCP_NODELAY): with Nagle's
+    # algorithm a short body waits behind the client's delayed acknowledgement of the headers.
+    disable_nagle_algorithm = True
 
     def log_message(self, format, *args):
         pass

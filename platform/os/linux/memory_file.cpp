@@ -7,6 +7,7 @@
 // another process that mapped the file to change it later makes the seal fail. The window onto a
 // file being filled is a shared mapping made through a descriptor that can only read: the kernel
 // then never lets it write, not even after mprotect, and does not count it against that seal.
+// Once the file is sealed, that window can serve as its view: what it shows can no longer change.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -91,16 +92,20 @@ Result<MemoryFileWindow> MemoryFile::window(std::size_t capacity) const {
   if (read_only < 0)
     return fail(last_os_error_text());
   // The mapping holds the file on its own: the descriptor is not needed past this call.
-  void* mapped = ::mmap(nullptr, capacity, PROT_READ, MAP_SHARED, read_only, 0);
+  struct stat status {};
+  void* mapped = MAP_FAILED;
+  if (::fstat(read_only, &status) == 0)
+    mapped = ::mmap(nullptr, capacity, PROT_READ, MAP_SHARED, read_only, 0);
   const std::string error = mapped == MAP_FAILED ? last_os_error_text() : std::string();
   ::close(read_only);
   if (mapped == MAP_FAILED)
     return fail(error);
-  return MemoryFileWindow({static_cast<const std::uint8_t*>(mapped), capacity});
+  return MemoryFileWindow({static_cast<const std::uint8_t*>(mapped), capacity},
+                          {.device = status.st_dev, .number = status.st_ino});
 }
 
 MemoryFileWindow::MemoryFileWindow(MemoryFileWindow&& other) noexcept
-    : mapped_(std::exchange(other.mapped_, {})) {}
+    : mapped_(std::exchange(other.mapped_, {})), file_(other.file_) {}
 
 MemoryFileWindow::~MemoryFileWindow() {
   if (!mapped_.empty())
@@ -124,10 +129,14 @@ Result<SealedMemoryFile> MemoryFile::seal() && {
   return SealedMemoryFile(read_only, static_cast<std::size_t>(status.st_size));
 }
 
+SealedMemoryFile::SealedMemoryFile(std::intptr_t handle, std::size_t size)
+    : handle_(handle), size_(size) {}
+
 SealedMemoryFile::SealedMemoryFile(SealedMemoryFile&& other) noexcept
     : handle_(std::exchange(other.handle_, -1)),
       size_(std::exchange(other.size_, 0)),
-      view_(std::exchange(other.view_, {})) {}
+      view_(std::exchange(other.view_, {})),
+      window_(std::move(other.window_)) {}
 
 SealedMemoryFile& SealedMemoryFile::operator=(SealedMemoryFile&& other) noexcept {
   if (this != &other) {
@@ -136,6 +145,7 @@ SealedMemoryFile& SealedMemoryFile::operator=(SealedMemoryFile&& other) noexcept
     handle_ = std::exchange(other.handle_, -1);
     size_ = std::exchange(other.size_, 0);
     view_ = std::exchange(other.view_, {});
+    window_ = std::move(other.window_);
   }
   return *this;
 }
@@ -145,7 +155,20 @@ SealedMemoryFile::~SealedMemoryFile() {
   close_handle(handle_);
 }
 
+void SealedMemoryFile::read_through(MemoryFileWindow window) {
+  struct stat status {};
+  if (!view_.empty() || window.capacity() < size_ ||
+      ::fstat(static_cast<int>(handle_), &status) != 0)
+    return;
+  if (window.file_ !=
+      MemoryFileWindow::FileIdentity{.device = status.st_dev, .number = status.st_ino})
+    return;
+  window_ = std::make_unique<MemoryFileWindow>(std::move(window));
+}
+
 Result<std::span<const std::uint8_t>> SealedMemoryFile::view() {
+  if (window_)
+    return window_->bytes(0, size_);
   if (view_.empty() && size_ > 0) {
     // Populated at once: the whole view is read right after, and one pass over the page tables
     // is cheaper than a fault for every few pages.

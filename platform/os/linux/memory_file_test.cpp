@@ -93,6 +93,39 @@ TEST(MemoryFile, AWindowReadsTheFileInPlaceAsItGrows) {
   EXPECT_EQ(std::string(read.begin(), read.end()), written);
 }
 
+TEST(MemoryFile, ASealedFileIsReadThroughTheWindowItWasFilledThroughOnly) {
+  auto make = [](const std::string& content, std::size_t capacity) {
+    auto file = MemoryFile::create("memory file read through");
+    EXPECT_TRUE(file);
+    auto window = file->window(capacity);
+    EXPECT_TRUE(window) << window.error();
+    EXPECT_TRUE(file->append(as_bytes(content)));
+    auto sealed = std::move(*file).seal();
+    EXPECT_TRUE(sealed) << sealed.error();
+    return std::pair(std::move(*sealed), std::move(*window));
+  };
+  auto text = [](SealedMemoryFile& file) {
+    const auto view = file.view();
+    return view ? std::string(view->begin(), view->end()) : view.error();
+  };
+  const std::string content(2 * 4096 + 9, 'w');
+
+  auto [sealed, window] = make(content, 1 << 20);
+  const std::uint8_t* through = window.bytes(0, 1).data();
+  sealed.read_through(std::move(window));
+  EXPECT_EQ(sealed.view()->data(), through);
+  EXPECT_TRUE(text(sealed) == content);
+
+  // Another file's window, and one too small for the file, leave the file to its own view.
+  auto [other, other_window] = make(std::string(content.size(), 'o'), 1 << 20);
+  auto [again, unused] = make(content, 1 << 20);
+  again.read_through(std::move(other_window));
+  EXPECT_TRUE(text(again) == content) << "read through another file's window";
+  auto [small, small_window] = make(content, 4096);
+  small.read_through(std::move(small_window));
+  EXPECT_TRUE(text(small) == content) << "read through a window too small";
+}
+
 // The descriptor another process of the user could open through /proc while the file is filled.
 int open_from_outside(std::string_view label) {
   for (int fd = 3; fd < 1024; ++fd) {

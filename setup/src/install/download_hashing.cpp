@@ -26,4 +26,9 @@ Result<DownloadHashing> DownloadHashing::start(DownloadCheck& check, const os::M
   return DownloadHashing(std::move(held), std::move(*worker));
 }
 
+os::MemoryFileWindow DownloadHashing::finish() && {
+  worker_.finish();
+  return std::move(*window_);
+}
+
 }  // namespace kg::setup

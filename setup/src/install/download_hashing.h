@@ -23,8 +23,9 @@ class DownloadHashing {
 
   // The file holds `length` bytes of the download now. Does not wait for the hashing.
   void stored(std::uint64_t length) { worker_.reach(length); }
-  // Waits until `check` has had every byte stored.
-  void finish() { worker_.finish(); }
+  // Waits until `check` has had every byte stored; gives back the window they were read through,
+  // for the sealed file to be read through too (os::SealedMemoryFile::read_through).
+  os::MemoryFileWindow finish() &&;
 
  private:
   DownloadHashing(std::unique_ptr<os::MemoryFileWindow> window, runtime::RangeWorker worker)

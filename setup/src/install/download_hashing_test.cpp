@@ -48,9 +48,10 @@ class DownloadHashingTest : public ::testing::Test {
       at += size;
       hashing->stored(std::min<std::uint64_t>(at, told));
     }
-    hashing->finish();
+    os::MemoryFileWindow window = std::move(*hashing).finish();
     Result<os::SealedMemoryFile> sealed = std::move(*file).seal();
     EXPECT_TRUE(sealed) << sealed.error();
+    sealed->read_through(std::move(window));
     const Result<std::span<const std::uint8_t>> view = sealed->view();
     EXPECT_TRUE(view) << view.error();
     const Status status = std::move(check).finish(*view);

@@ -87,12 +87,17 @@ runtime::Task<Status> install(shell::Application& app, std::string path, bool de
     if (hashing)
       hashing->stored(length);
   };
-  // The wait for the last bytes' hashing belongs to the blocking work, as the download does.
+  // The wait for the last bytes' hashing belongs to the blocking work, as the download does. The
+  // sealed file is then read through the window the hashing read it through, whose pages are
+  // mapped already.
   auto download = [&client, &app, &release, &buffer, &on_stored, &hashing] {
     Result<os::SealedMemoryFile> file = download_installer(
         *client, app, release->url, std::move(*buffer), kMaxInstallerSize, on_stored);
-    if (hashing)
-      hashing->finish();
+    if (hashing) {
+      os::MemoryFileWindow window = std::move(*hashing).finish();
+      if (file)
+        file->read_through(std::move(window));
+    }
     return file;
   };
   Result<os::SealedMemoryFile> downloaded = co_await runtime.run_blocking(download);
