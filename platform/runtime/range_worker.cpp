@@ -13,19 +13,23 @@ constexpr std::size_t kWorkerStack = 256 << 10;
 
 }  // namespace
 
-// How far the bytes reach and how far the work has had them. Only these two offsets pass between
-// the threads; the storing thread wakes the worker only when it waits and a whole stretch is there.
+// How far the bytes reach, how far the work has taken them and how far it is done with them. Only
+// these offsets pass between the threads; the storing thread wakes the worker only when it waits
+// and a whole stretch is there, or when the storing thread waits for the work itself.
 struct RangeWorker::Progress {
   std::uint64_t least;
   Work work;
   std::mutex mutex;
   std::condition_variable more;
+  std::condition_variable done_more;
   std::uint64_t reached = 0;
   std::uint64_t taken = 0;
+  std::uint64_t done = 0;
   bool waiting = false;
+  bool awaited = false;
   bool finishing = false;
 
-  bool stretch_ready() const { return reached - taken >= least; }
+  bool stretch_ready() const { return reached - taken >= least || (awaited && reached > taken); }
 
   void run() {
     for (;;) {
@@ -42,6 +46,14 @@ struct RangeWorker::Progress {
         to = reached;
       }
       work(from, to);
+      bool wake = false;
+      {
+        std::lock_guard lock(mutex);
+        done = to;
+        wake = awaited;
+      }
+      if (wake)
+        done_more.notify_one();
     }
   }
 };
@@ -82,6 +94,19 @@ void RangeWorker::reach(std::uint64_t end) {
   }
   if (wake)
     progress_->more.notify_one();
+}
+
+void RangeWorker::wait_until_done(std::uint64_t end) {
+  std::unique_lock lock(progress_->mutex);
+  if (progress_->done >= end)
+    return;
+  progress_->awaited = true;
+  if (progress_->waiting && progress_->stretch_ready()) {
+    progress_->waiting = false;
+    progress_->more.notify_one();
+  }
+  progress_->done_more.wait(lock, [this, end] { return progress_->done >= end; });
+  progress_->awaited = false;
 }
 
 void RangeWorker::finish() {

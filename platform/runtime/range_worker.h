@@ -30,6 +30,9 @@ class RangeWorker {
 
   // The stored bytes reach `end` now, never less far than before. Does not wait for the work.
   void reach(std::uint64_t end);
+  // Waits until `work` is done with every byte up to `end`, which was reached: the storing thread
+  // may then use their room again. The worker takes what is reached meanwhile, however little.
+  void wait_until_done(std::uint64_t end);
   // Waits until `work` has had every byte up to the last end reached, and ends the thread.
   void finish();
 

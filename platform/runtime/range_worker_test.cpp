@@ -104,6 +104,34 @@ TEST(RangeWorker, ReachingDoesNotWaitForTheWork) {
   EXPECT_EQ(received.bytes, store.bytes);
 }
 
+// Waiting for the work takes every byte reached, however short of a whole stretch, and returns
+// only once the work is done with the bytes waited for.
+TEST(RangeWorker, WaitingForTheWorkTakesWhatIsReachedAndReturnsWhenItIsDone) {
+  Store store;
+  Received received;
+  std::uint64_t done = 0;
+  RangeWorker::Work read = read_into(store, received);
+  Result<RangeWorker> worker = RangeWorker::start(
+      "test-worker", std::uint64_t{1} << 30, [&read, &done](std::uint64_t from, std::uint64_t to) {
+        read(from, to);
+        done = to;
+      });
+  ASSERT_TRUE(worker) << worker.error();
+  for (const std::size_t size : kBlocks) {
+    const std::uint64_t end = store.store(size);
+    worker->reach(end);
+    auto waiting = std::async(std::launch::async, [&] { worker->wait_until_done(end); });
+    const bool returned = waiting.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    // Finishing makes the worker take the rest, which ends the wait however it went.
+    if (!returned)
+      worker->finish();
+    ASSERT_TRUE(returned) << "still waiting for the work on the bytes up to " << end;
+    EXPECT_EQ(done, end);
+  }
+  worker->finish();
+  EXPECT_EQ(received.bytes, store.bytes);
+}
+
 TEST(RangeWorker, EndingWithoutFinishStillWorksOnEveryByte) {
   Store store;
   Received received;

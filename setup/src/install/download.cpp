@@ -1,7 +1,6 @@
 #include "setup/src/install/download.h"
 
-#include <optional>
-
+#include "setup/src/install/download_store.h"
 #include "setup/src/install/progress.h"
 
 namespace kg::setup {
@@ -20,30 +19,30 @@ Result<os::SealedMemoryFile> download_installer(
   if (total > max_size)
     return fail(std::string(kDownloadTooLarge));
 
-  // Each block goes straight into the memory file; the file's pages are its only whole copy.
+  // Each block goes on into the memory file, written on a thread of its own beside the receiving;
+  // the file's pages are its only whole copy.
+  Result<DownloadStore> store = DownloadStore::start(buffer, on_stored);
+  if (!store)
+    return fail(std::move(store).error());
   std::uint64_t received = 0;
   bool too_large = false;
-  std::optional<std::string> failed_store;
   auto append = [&](std::span<const std::uint8_t> block) {
     if (block.size() > max_size - received) {
       too_large = true;
       return false;
     }
-    if (Status stored = buffer.append(block); !stored) {
-      failed_store = std::move(stored).error();
+    if (!store->add(block))
       return false;
-    }
     received += block.size();
-    if (on_stored)
-      on_stored(received);
     emit_progress(app, "download", received, total);
     return true;
   };
   auto body = response->read_body(append);
+  Status stored = store->finish();
   if (too_large)
     return fail(std::string(kDownloadTooLarge));
-  if (failed_store)
-    return fail(std::move(*failed_store));
+  if (!stored)
+    return fail(std::move(stored).error());
   if (!body)
     return fail(body.error().text());
   // Sealed as soon as the body is complete: from here on the bytes that are checked, staged and run

@@ -21,8 +21,8 @@ inline constexpr std::string_view kDownloadTooLarge = "the download is too large
 // the body is complete, which then serves the signature check, the staging and the run. Errors:
 // the client's texts for the request and its status, "error decoding response body" for a failed
 // body, kDownloadTooLarge as soon as the announced length or the data received passes `max_size`,
-// and the OS text when the memory cannot be had. `on_stored` is told after each block how many
-// bytes of the body the memory file holds, before the block's progress event. Blocks the calling
+// and the OS text when the memory cannot be had. `on_stored` is told, on the thread that writes
+// the memory file, how many bytes of the body it holds each time it holds more. Blocks the calling
 // thread.
 Result<os::SealedMemoryFile> download_installer(
     http::Client& client, shell::Application& app, const std::string& url, os::MemoryFile buffer,
