@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "platform/base/ascii.h"
 #include "platform/os/files.h"
 #include "platform/os/path_text.h"
+#include "platform/os/thread.h"
 #include "setup/src/install/release_manifest.h"
 
 namespace kg::setup {
@@ -17,6 +20,18 @@ namespace {
 constexpr std::size_t kVersionPartLength = 24;
 // Small enough that each block is still in the processor's cache when it is compared.
 constexpr std::size_t kReadBackBlock = 256 << 10;
+
+// The thread that lets go of a sealed copy needs little stack.
+constexpr std::size_t kLettingGoStack = 64 << 10;
+
+// Lets go of the verified copy of a run installer on a thread of its own: the system takes a while
+// to take back the memory of a large file (about a tenth of a second for 256 MiB on a busy
+// machine), and nothing waits for it. Where no thread can be had, it goes here and now.
+void let_go(std::optional<os::SealedMemoryFile> program) {
+  auto held = std::make_shared<std::optional<os::SealedMemoryFile>>(std::move(program));
+  (void)os::start_detached_thread("installer-free", kLettingGoStack,
+                                  [held = std::move(held)] { held->reset(); });
+}
 
 bool is_version_character(char c) {
   return ascii::is_alphanumeric(c) || c == '.';
@@ -67,9 +82,10 @@ DownloadedInstaller::~DownloadedInstaller() {
 
 void release_downloaded_installer(DownloadedInstaller& installer) {
   installer.file_.reset();
-  installer.program_.reset();
   if (!installer.path_.empty())
     (void)os::remove_file(std::exchange(installer.path_, {}));
+  if (installer.program_)
+    let_go(std::exchange(installer.program_, std::nullopt));
 }
 
 Result<DownloadedInstaller> stage_installer(os::SealedMemoryFile download,

@@ -45,8 +45,8 @@ class DownloadedInstaller {
   std::string path_;
 };
 
-// Closes the handle and the sealed copy and deletes the file, ignoring a failure; afterwards the
-// guard holds nothing.
+// Closes the handle and deletes the file, ignoring a failure, then lets go of the sealed copy
+// without waiting for the system to take its memory back; afterwards the guard holds nothing.
 void release_downloaded_installer(DownloadedInstaller& installer);
 
 // Deletes any file at `path`, writes the verified bytes that `download` holds there and holds it

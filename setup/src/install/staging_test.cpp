@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "setup/src/install/installer_run.h"
 #include "tests/support/temp_dir.h"
@@ -33,6 +35,17 @@ os::SealedMemoryFile downloaded(std::span<const std::uint8_t> bytes) {
   Result<os::SealedMemoryFile> sealed = std::move(*file).seal();
   EXPECT_TRUE(sealed) << sealed.error();
   return std::move(*sealed);
+}
+
+// How many memory files labelled `label` the process holds open.
+int memory_files_labelled(std::string_view label) {
+  int count = 0;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", ignored))
+    count += fs::read_symlink(entry.path(), ignored)
+                 .string()
+                 .starts_with("/memfd:" + std::string(label));
+  return count;
 }
 
 std::string content_of(const fs::path& file) {
@@ -95,6 +108,12 @@ TEST(StageInstaller, ReplacesALeftoverAndHoldsTheFileUntilReleased) {
   // A guard that is dropped without a run releases too.
   { auto dropped = stage_installer(downloaded(bytes), path); }
   EXPECT_FALSE(fs::exists(path));
+
+  // The sealed copies are let go of too, though no one waits for that.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (memory_files_labelled("staging test") > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(memory_files_labelled("staging test"), 0);
 }
 
 TEST(StageInstaller, AFileChangedAfterTheWriteIsRefusedAndLeftBehind) {
