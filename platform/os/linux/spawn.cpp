@@ -127,11 +127,6 @@ int read_report(int fd) {
   return n == sizeof error ? error : 0;
 }
 
-void reap(pid_t pid) {
-  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
-}
-
 }  // namespace
 
 Result<pid_t, int> spawn_child(const std::string& program, std::vector<std::string> argv,
@@ -184,7 +179,7 @@ Result<pid_t, int> spawn_child_from(int descriptor, std::vector<std::string> arg
   const int exec_error = read_report(ends[0]);
   ::close(ends[0]);
   if (exec_error != 0) {
-    reap(pid);
+    (void)wait_for_exit(pid);
     return fail(exec_error);
   }
   return pid;

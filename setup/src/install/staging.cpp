@@ -27,10 +27,10 @@ constexpr std::size_t kLettingGoStack = 64 << 10;
 // Lets go of the verified copy of a run installer on a thread of its own: the system takes a while
 // to take back the memory of a large file (about a tenth of a second for 256 MiB on a busy
 // machine), and nothing waits for it. Where no thread can be had, it goes here and now.
-void let_go(std::optional<os::SealedMemoryFile> program) {
-  auto held = std::make_shared<std::optional<os::SealedMemoryFile>>(std::move(program));
+void let_go(os::SealedMemoryFile program) {
+  auto held = std::make_shared<os::SealedMemoryFile>(std::move(program));
   (void)os::start_detached_thread("installer-free", kLettingGoStack,
-                                  [held = std::move(held)] { held->reset(); });
+                                  [held = std::move(held)]() mutable { held.reset(); });
 }
 
 bool is_version_character(char c) {
@@ -84,8 +84,10 @@ void release_downloaded_installer(DownloadedInstaller& installer) {
   installer.file_.reset();
   if (!installer.path_.empty())
     (void)os::remove_file(std::exchange(installer.path_, {}));
-  if (installer.program_)
-    let_go(std::exchange(installer.program_, std::nullopt));
+  if (installer.program_) {
+    let_go(std::move(*installer.program_));
+    installer.program_.reset();
+  }
 }
 
 Result<DownloadedInstaller> stage_installer(os::SealedMemoryFile download,
