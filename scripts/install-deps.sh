@@ -14,6 +14,8 @@ packages=(
   # with which GLib starts a bus of its own that outlives the program.
   dbus-bin dbus-user-session xdg-utils xdg-desktop-portal xdg-desktop-portal-gtk
   util-linux iproute2 procps curl tesseract-ocr
+  # A FUSE file system over the temporary folder, for the fall-back copy's test.
+  bindfs fuse3
   chromium
 )
 missing=()
