@@ -1,7 +1,12 @@
 #include "platform/os/registry.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "tests/support/temp_dir.h"
@@ -49,6 +54,36 @@ TEST_F(Registry, QueryReportsTypeAndSizeAndAsksForMoreRoom) {
   EXPECT_EQ(whole.type, kRegSz);
   EXPECT_EQ(whole.size, 3000u);
   EXPECT_EQ(buffer, value);
+}
+
+// A value file is read only as far as the caller's buffer takes it: the size that a query reports
+// comes from the file's size, and a file whose data no 32-bit size can name holds no value. Each
+// file here is sparse, so none of them fills the disk.
+TEST_F(Registry, ValueFilesAreReadWithinTheCallersBuffer) {
+  const std::vector<std::uint8_t> type = {kRegSz, 0, 0, 0};
+  ASSERT_TRUE(set_registry_value("Software\\Big", "", kRegSz, type));
+  const std::filesystem::path value =
+      config_.path() / "kesselgrint/registry/HKEY_CURRENT_USER/Software/Big/@";
+  auto key = RegistryKey::open_current_user("Software\\Big", kKeyRead);
+  ASSERT_TRUE(key);
+  std::vector<std::uint8_t> buffer(2048);
+
+  ASSERT_EQ(::truncate(value.c_str(), 4 + (off_t{64} << 20)), 0);
+  const RegistryQuery big = key->query_value("", buffer);
+  EXPECT_EQ(big.status, kErrorMoreData);
+  EXPECT_EQ(big.type, kRegSz);
+  EXPECT_EQ(big.size, std::uint32_t{64} << 20);
+
+  ASSERT_EQ(::truncate(value.c_str(), 4 + (off_t{1} << 32) + 10), 0);
+  EXPECT_EQ(key->query_value("", buffer).status, kErrorFileNotFound);
+
+  // Neither a FIFO (which would block a plain open) nor a folder at the name is a value.
+  std::filesystem::remove(value);
+  ASSERT_EQ(::mkfifo(value.c_str(), 0600), 0);
+  EXPECT_EQ(key->query_value("", buffer).status, kErrorFileNotFound);
+  std::filesystem::remove(value);
+  std::filesystem::create_directory(value);
+  EXPECT_EQ(key->query_value("", buffer).status, kErrorFileNotFound);
 }
 
 }  // namespace

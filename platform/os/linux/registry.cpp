@@ -2,13 +2,18 @@
 // $XDG_CONFIG_HOME/kesselgrint/registry/HKEY_CURRENT_USER (else ~/.config/...). A key is a
 // folder (its path with "\" as "/"); a value is a file in it named "@" followed by the value's
 // name ("@" alone for the default value), holding the type as 4 bytes little-endian and then
-// the raw data, exactly as Windows stores it (REG_SZ as UTF-16LE with its NUL).
+// the raw data, exactly as Windows stores it (REG_SZ as UTF-16LE with its NUL). A query reads no
+// more of a value file than the caller's buffer takes, whatever the file's size.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <limits>
 #include <optional>
 
 #include "platform/os/os_error.h"
@@ -58,6 +63,54 @@ std::optional<std::string> value_file_name(std::string_view name) {
   return "@" + std::string(name);
 }
 
+// The type's bytes ahead of the data in a value file.
+constexpr off_t kTypeBytes = 4;
+
+// Reads into `into` from `offset` until it is full or the file ends; the bytes read, none on a
+// failure.
+std::optional<std::size_t> read_at(int descriptor, std::span<std::uint8_t> into, off_t offset) {
+  std::size_t done = 0;
+  while (done < into.size()) {
+    const ssize_t read = ::pread(descriptor, into.data() + done, into.size() - done,
+                                 offset + static_cast<off_t>(done));
+    if (read < 0 && errno == EINTR)
+      continue;
+    if (read < 0)
+      return std::nullopt;
+    if (read == 0)
+      break;
+    done += static_cast<std::size_t>(read);
+  }
+  return done;
+}
+
+// The value held by the open value file, read into `buffer` only as far as the buffer takes it.
+// A file that is not a regular one, is too short to hold a type, or holds more data than a
+// value's 32-bit size can ever name holds no value.
+RegistryQuery read_value(int descriptor, std::span<std::uint8_t> buffer) {
+  struct stat info {};
+  std::array<std::uint8_t, kTypeBytes> type{};
+  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < kTypeBytes ||
+      info.st_size - kTypeBytes > off_t{std::numeric_limits<std::uint32_t>::max()} ||
+      read_at(descriptor, type, 0) != type.size()) {
+    return {.status = kErrorFileNotFound};
+  }
+  RegistryQuery answer{.size = static_cast<std::uint32_t>(info.st_size - kTypeBytes)};
+  for (std::size_t i = type.size(); i-- > 0;)
+    answer.type = (answer.type << 8) | type[i];
+  if (buffer.size() < answer.size) {
+    answer.status = kErrorMoreData;
+    return answer;
+  }
+  const std::optional<std::size_t> read =
+      read_at(descriptor, buffer.first(answer.size), kTypeBytes);
+  if (!read)
+    return {.status = kErrorFileNotFound};
+  // A value that shrank while it was read is what was there.
+  answer.size = static_cast<std::uint32_t>(*read);
+  return answer;
+}
+
 }  // namespace
 
 Result<RegistryKey, long> RegistryKey::open_current_user(std::string_view subkey,
@@ -77,22 +130,13 @@ RegistryQuery RegistryKey::query_value(std::string_view name,
   std::optional<std::string> file = value_file_name(name);
   if (!file)
     return {.status = kErrorFileNotFound};
-  std::ifstream in(fs::path(location_) / *file, std::ios::binary);
-  if (!in)
+  // Never blocks on a FIFO at the value's name.
+  const int descriptor =
+      ::open((fs::path(location_) / *file).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0)
     return {.status = kErrorFileNotFound};
-  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (content.size() < 4)
-    return {.status = kErrorFileNotFound};
-  RegistryQuery answer;
-  for (int i = 3; i >= 0; --i) {
-    answer.type = (answer.type << 8) | static_cast<unsigned char>(content[i]);
-  }
-  answer.size = static_cast<std::uint32_t>(content.size() - 4);
-  if (buffer.size() < answer.size) {
-    answer.status = kErrorMoreData;
-    return answer;
-  }
-  std::copy(content.begin() + 4, content.end(), buffer.begin());
+  const RegistryQuery answer = read_value(descriptor, buffer);
+  ::close(descriptor);
   return answer;
 }
 

@@ -1,8 +1,16 @@
 #include "setup/src/locations/proposals.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/base/utf.h"
@@ -164,6 +172,55 @@ TEST_F(Proposals, InstalledFolderFromTheRegistry) {
   const std::string padded = product + std::string(1500, '/');
   set_installed(os::kRegSz, utf16(padded));
   EXPECT_EQ(installed_dir(), padded);
+}
+
+// A figure of this process's from /proc/self/status, in KiB ("VmHWM", "VmSize").
+long status_kib(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(field + ":"))
+      return std::stol(line.substr(field.size() + 1));
+  }
+  return -1;
+}
+
+// An installed-folder value far larger than any folder name (sparse files of 64 MiB and of
+// 4 GiB + 10 bytes): the lookup answers, a value that no 32-bit size can name is absent, and the
+// memory a lookup takes stays within the value read once and its text (about twice the value);
+// reading the file whole took more than that, and a value past 4 GiB crashed the lookup. Each
+// lookup runs in a child whose address space is capped, so that reading a value whole ends the
+// child instead of filling the machine's memory.
+TEST_F(Proposals, HugeInstalledFolderValuesAnswerWithinBoundedMemory) {
+  set_installed(os::kRegSz, {0, 0});
+  const fs::path value = root_.path() / "config/kesselgrint/registry/HKEY_CURRENT_USER" /
+                         "Software/KesselGrint/KesselGrint/@";
+  struct Case {
+    off_t data;
+    long most_kib;  // growth of the peak resident memory the lookup may cause
+  };
+  for (const Case& c :
+       {Case{off_t{64} << 20, (2 * 64 + 16) << 10}, Case{(off_t{1} << 32) + 10, 16 << 10}}) {
+    ASSERT_EQ(::truncate(value.c_str(), 4 + c.data), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlim_t cap = (static_cast<rlim_t>(status_kib("VmSize")) << 10) + (rlim_t{512} << 20);
+      const rlimit limit{cap, cap};
+      ::setrlimit(RLIMIT_AS, &limit);
+      // Writing 5 resets the peak to what is resident now.
+      std::ofstream("/proc/self/clear_refs") << "5";
+      const long before = status_kib("VmHWM");
+      const SetupInfo info = setup_info();
+      const long grown = status_kib("VmHWM") - before;
+      std::fprintf(stderr, "value of %lld bytes: the peak grew by %ld KiB\n",
+                   static_cast<long long>(c.data), grown);
+      std::_Exit(info.installed == std::nullopt && before > 0 && grown <= c.most_kib ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "value of " << c.data << " bytes, wait status " << status;
+  }
 }
 
 }  // namespace
