@@ -36,11 +36,10 @@ std::optional<BridgeMessage> parse_bridge_message(std::string_view text) {
     return std::nullopt;
   BridgeMessage parsed{key->get<std::string>(), id->get<std::uint64_t>(), name->get<std::string>(),
                        nlohmann::json::object()};
-  if (const auto args = message.find("args"); args != message.end()) {
-    if (!args->is_object())
-      return std::nullopt;
+  // Arguments of any JSON type are passed on: each command answers those that are not an object
+  // as missing its first required argument.
+  if (const auto args = message.find("args"); args != message.end())
     parsed.args = std::move(*args);
-  }
   return parsed;
 }
 

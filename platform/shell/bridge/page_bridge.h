@@ -35,9 +35,10 @@ struct BridgeMessage {
 // The deepest nesting of arrays and objects that a message may have, the message itself counted.
 inline constexpr std::size_t kMaxMessageDepth = 512;
 
-// None for anything that is not a JSON object with a text key, an integer id from 0 up, a text
-// name and (when present) object arguments, or that nests deeper than kMaxMessageDepth; such a
-// post is dropped unanswered.
+// None for anything that is not a JSON object with a text key, an integer id from 0 up and a text
+// name, or that nests deeper than kMaxMessageDepth; such a post is dropped unanswered. The
+// arguments are the member "args" as it is, of whatever JSON type, and an empty object without
+// one.
 std::optional<BridgeMessage> parse_bridge_message(std::string_view text);
 
 // The script that settles call `id`: resolves it with the JSON value `json`, or rejects it.

@@ -15,16 +15,21 @@ TEST(PageBridge, OnlyWellFormedCallsAreTakenUp) {
   EXPECT_EQ(call->args, nlohmann::json({{"event", "progress"}}));
   EXPECT_EQ(parse_bridge_message(R"({"key":"k","id":1,"name":"info"})")->args,
             nlohmann::json::object());
+  // Arguments that are not an object reach the command as they are, which answers them.
+  for (const char* args : {"[1]", "null", "5", R"("text")", "true"}) {
+    const auto taken = parse_bridge_message(
+        std::string(R"({"key":"k","id":1,"name":"check_location","args":)") + args + "}");
+    ASSERT_TRUE(taken) << args;
+    EXPECT_EQ(taken->args, nlohmann::json::parse(args)) << args;
+  }
 
-  for (const char* dropped :
-       {R"({"id":1,"name":"info"})",                       // no key
-        R"({"key":"k","name":"info"})",                    // no id
-        R"({"key":"k","id":-1,"name":"info"})",            // negative id
-        R"({"key":"k","id":1.5,"name":"info"})",           // fractional id
-        R"({"key":"k","id":"1","name":"info"})",           // id as text
-        R"({"key":"k","id":1,"name":5})",                  // name not text
-        R"({"key":"k","id":1,"name":"info","args":[1]})",  // arguments not an object
-        R"([1,2])", "not json", ""}) {
+  for (const char* dropped : {R"({"id":1,"name":"info"})",              // no key
+                              R"({"key":"k","name":"info"})",           // no id
+                              R"({"key":"k","id":-1,"name":"info"})",   // negative id
+                              R"({"key":"k","id":1.5,"name":"info"})",  // fractional id
+                              R"({"key":"k","id":"1","name":"info"})",  // id as text
+                              R"({"key":"k","id":1,"name":5})",         // name not text
+                              R"([1,2])", "not json", ""}) {
     EXPECT_FALSE(parse_bridge_message(dropped)) << dropped;
   }
   // No JSON text holds a raw NUL: one after a whole call does not end the text there.

@@ -35,6 +35,12 @@ TEST_F(Dispatcher, ArgumentErrors) {
       {"check_location", json::array(),
        "invalid args `path` for command `check_location`: command check_location missing "
        "required key path"},
+      {"check_location", json(nullptr),
+       "invalid args `path` for command `check_location`: command check_location missing "
+       "required key path"},
+      {"check_location", json("/opt/KesselGrint"),
+       "invalid args `path` for command `check_location`: command check_location missing "
+       "required key path"},
       {"check_location", json{{"path", nullptr}},
        "invalid args `path` for command `check_location`: invalid type: null, expected a string"},
       {"check_location", json{{"path", 5}},
