@@ -130,6 +130,32 @@ check "the page's close button ends the program" click_until "$window" 856 22 en
 code=$(exit_code_of "$pid")
 check "with exit code 0, got $code" test "$code" -eq 0
 
+if [[ ${#as_user[@]} -gt 0 ]]; then
+  echo "== another user's folder or link at the temporary folder's name never keeps it from starting"
+  shared=$user_place/shared
+  mkdir -m 1777 "$shared"
+  as_other=(setpriv --reuid=65533 --regid=65533 --clear-groups --)
+  taken=$shared/kesselgrint-65534
+  for what in folder link; do
+    rm -rf "$taken" "$shared/theirs"
+    watched=$taken
+    if [[ $what == link ]]; then
+      watched=$shared/theirs
+      "${as_other[@]}" ln -s "$watched" "$taken"
+    fi
+    "${as_other[@]}" mkdir -m 777 "$watched"
+    unprivileged env TMPDIR="$shared" "$user_home/kesselgrint-setup" &
+    pid=$!
+    check "with the other user's $what there, the window appears" wait_for window_found setup_window
+    install_button_drawn() { shot taken; pixel_is taken $((X + 500)) $((Y + 470)) "#ffd84a"; }
+    check "the setup page renders" wait_for install_button_drawn
+    check "the page's close button ends the program" click_until "$window" 856 22 ended
+    code=$(exit_code_of "$pid")
+    check "with exit code 0, got $code" test "$code" -eq 0
+    check "nothing in the other user's folder" test -z "$(ls -A "$watched")"
+  done
+fi
+
 echo "== the program with the test page, as the unprivileged user; its command line is ignored"
 unprivileged "$user_home/kesselgrint-setup-test-page" --unknown-switch /some/where &
 pid=$!

@@ -9,20 +9,26 @@
 namespace kg::testing {
 namespace {
 
-bool give_up_root() {
-  if (::geteuid() != 0)
-    return true;
-  return ::setgroups(0, nullptr) == 0 &&
-         ::setresgid(kUnprivilegedUser, kUnprivilegedUser, kUnprivilegedUser) == 0 &&
-         ::setresuid(kUnprivilegedUser, kUnprivilegedUser, kUnprivilegedUser) == 0;
+bool become(uid_t user) {
+  return ::setgroups(0, nullptr) == 0 && ::setresgid(user, user, user) == 0 &&
+         ::setresuid(user, user, user) == 0;
 }
 
 }  // namespace
 
-pid_t start_unprivileged_child(const std::function<int()>& body) {
+pid_t start_child_as(uid_t user, const std::function<int()>& body) {
   const pid_t pid = ::fork();
   if (pid == 0)
-    ::_exit(give_up_root() ? body() : 125);
+    ::_exit(become(user) ? body() : 125);
+  return pid;
+}
+
+pid_t start_unprivileged_child(const std::function<int()>& body) {
+  if (::geteuid() == 0)
+    return start_child_as(kUnprivilegedUser, body);
+  const pid_t pid = ::fork();
+  if (pid == 0)
+    ::_exit(body());
   return pid;
 }
 

@@ -13,9 +13,16 @@ namespace kg::testing {
 // The user the children become when the tests run as root: nobody.
 inline constexpr uid_t kUnprivilegedUser = 65534;
 
+// A second user, for tests of what one user can do to another's programs; it has no name in
+// the user database, as a user made for a test alone.
+inline constexpr uid_t kOtherUser = 65533;
+
 // Starts a child that gives up root when it has it and then runs `body`, whose return value is
 // the child's exit code. Returns the child's process id (-1 when it could not be made).
 pid_t start_unprivileged_child(const std::function<int()>& body);
+
+// The same for a child that becomes `user` (as its group as well); only root can start one.
+pid_t start_child_as(uid_t user, const std::function<int()>& body);
 
 // Waits for the child; its exit code, or 128 + the signal that ended it.
 int wait_for_child(pid_t pid);

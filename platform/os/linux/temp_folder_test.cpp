@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 
@@ -29,56 +32,78 @@ TEST(UserTempFolder, IsAPrivateFolderOfTheUserUnderTmpdir) {
   EXPECT_EQ(fs::status(expected).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
-TEST(UserTempFolder, RefusesALinkAFileAndAnotherUsersFolder) {
-  testing::TempDir dir;
-  testing::ScopedEnv env;
-  env.set("TMPDIR", dir.str());
-  const fs::path expected = dir.path() / ("kesselgrint-" + std::to_string(getuid()));
+// Whoever took the name first, the user gets a private folder of its own beside it, the same
+// one for every use in the process, and nothing is put into what is at the name.
+TEST(UserTempFolder, ANameTakenByAnotherIsNeverUsed) {
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    std::string what;
+    std::function<void(const fs::path& name, const fs::path& elsewhere)> take;
+  };
+  const std::vector<Case> cases = {
+      {"a link to a folder",
+       [](const fs::path& name, const fs::path& elsewhere) {
+         fs::create_symlink(elsewhere, name);
+       }},
+      {"a file", [](const fs::path& name, const fs::path&) { std::ofstream(name) << "a file"; }},
+      {"another user's folder",
+       [root](const fs::path& name, const fs::path&) {
+         fs::create_directory(name);
+         fs::permissions(name, fs::perms::all);
+         if (root)
+           ASSERT_EQ(::chown(name.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    if (c.what == "another user's folder" && !root)
+      continue;  // only root can give a folder to another user
+    testing::TempDir dir;
+    testing::ScopedEnv env;
+    env.set("TMPDIR", dir.str());
+    const fs::path name = dir.path() / ("kesselgrint-" + std::to_string(::geteuid()));
+    const fs::path elsewhere = dir.mkdir("elsewhere");
+    c.take(name, elsewhere);
 
-  fs::create_symlink(dir.mkdir("elsewhere"), expected);
-  EXPECT_FALSE(user_temp_folder());
-  fs::remove(expected);
+    const Result<std::string> folder = user_temp_folder();
+    ASSERT_TRUE(folder) << c.what << ": " << folder.error();
+    EXPECT_EQ(fs::path(*folder).parent_path(), dir.path()) << c.what;
+    EXPECT_TRUE(fs::path(*folder).filename().string().starts_with(name.filename().string() + "-"))
+        << c.what << ": " << *folder;
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder->c_str(), &info), 0) << c.what;
+    EXPECT_TRUE(S_ISDIR(info.st_mode)) << c.what;
+    EXPECT_EQ(info.st_uid, ::geteuid()) << c.what;
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << c.what;
+    EXPECT_EQ(user_temp_folder().value(), *folder) << c.what << ": one folder for the process";
 
-  dir.write(expected.filename().string(), "a file");
-  EXPECT_FALSE(user_temp_folder());
-  fs::remove(expected);
-
-  fs::create_directory(expected);
-  if (chown(expected.c_str(), getuid() + 1, static_cast<gid_t>(-1)) != 0)
-    GTEST_SKIP() << "only root can give the folder to another user";
-  EXPECT_FALSE(user_temp_folder());
+    // Gone, or swapped for a link: made afresh.
+    fs::remove(*folder);
+    const Result<std::string> again = user_temp_folder();
+    ASSERT_TRUE(again) << c.what;
+    fs::remove(*again);
+    fs::create_directory_symlink(elsewhere, *again);
+    const Result<std::string> third = user_temp_folder();
+    ASSERT_TRUE(third) << c.what;
+    EXPECT_NE(*third, *again) << c.what;
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << c.what;
+    if (fs::is_directory(fs::symlink_status(name)))
+      EXPECT_TRUE(fs::is_empty(name)) << c.what;
+  }
 }
 
-TEST(UserTempFolder, APrivateFolderOfTheUsersOwn) {
+TEST(UserTempFolder, AMissingOrRelativeTmpdir) {
   testing::TempDir base;
   testing::ScopedEnv env;
-  env.set("TMPDIR", base.str());
-  const std::string expected =
-      (base.path() / ("kesselgrint-" + std::to_string(::geteuid()))).string();
-  ASSERT_EQ(user_temp_folder().value(), expected);
-  struct stat info {};
-  ASSERT_EQ(::stat(expected.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0700u);
-
-  // A loose mode of our own folder is tightened.
-  ::chmod(expected.c_str(), 0777);
-  ASSERT_EQ(user_temp_folder().value(), expected);
-  ::stat(expected.c_str(), &info);
-  EXPECT_EQ(info.st_mode & 0777, 0700u);
-
-  // Another user's folder, or a link, at the name is refused.
-  ASSERT_EQ(::chown(expected.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)), 0);
-  EXPECT_EQ(user_temp_folder().error(), "Permission denied (os error 13)");
-  fs::remove(expected);
-  fs::create_directory_symlink(base.path(), expected);
-  EXPECT_EQ(user_temp_folder().error(), "Not a directory (os error 20)");
+  env.set("TMPDIR", (base.path() / "missing").string());
+  EXPECT_EQ(user_temp_folder().error(), "No such file or directory (os error 2)");
+  EXPECT_TRUE(fs::is_empty(base.path()));
 
   env.set("TMPDIR", "relative/tmp");
   EXPECT_TRUE(user_temp_folder()->starts_with("/tmp/kesselgrint-"));
 }
 
 // One folder for every copy of the user's, whatever its TMPDIR: in the user's runtime folder,
-// else in the user's private folder in /tmp.
+// else in the user's cache folder; never in a folder that other users can write.
 TEST(UserLockFolder, IsTheSameWhateverTmpdirSays) {
   testing::TempDir runtime;
   testing::TempDir dir;
@@ -91,12 +116,19 @@ TEST(UserLockFolder, IsTheSameWhateverTmpdirSays) {
   }
   EXPECT_EQ(fs::status(expected).permissions() & fs::perms::all, fs::perms::owner_all);
 
-  const std::string in_tmp = "/tmp/kesselgrint-" + std::to_string(::geteuid());
+  testing::TempDir home;
+  env.set("HOME", home.str());
+  env.set("XDG_CACHE_HOME", std::nullopt);
   for (const std::optional<std::string>& runtime_dir :
        {std::optional<std::string>(), std::optional<std::string>("relative/run")}) {
     env.set("XDG_RUNTIME_DIR", runtime_dir);
-    EXPECT_EQ(user_lock_folder().value(), in_tmp) << runtime_dir.value_or("unset");
+    EXPECT_EQ(user_lock_folder().value(), (home.path() / ".cache" / "kesselgrint").string())
+        << runtime_dir.value_or("unset");
   }
+  EXPECT_EQ(fs::status(home.path() / ".cache").permissions() & fs::perms::all,
+            fs::perms::owner_all);
+  env.set("XDG_CACHE_HOME", home.mkdir("cache"));
+  EXPECT_EQ(user_lock_folder().value(), (home.path() / "cache" / "kesselgrint").string());
 }
 
 }  // namespace
