@@ -474,31 +474,47 @@ TEST_F(InstallCommand, AFolderWithANulStartsNoInstaller) {
   }
 }
 
-// Where memory files cannot run, the installer runs from a copy in the temporary folder; on a
-// file system that forbids running programs the plain start answers the system's refusal, and
-// the elevated start, as for any failure of its own, the refusal of the rights, without asking.
-// The folder is a noexec mount that without_executable_memory_files.sh makes.
-TEST_F(InstallCommand, ANoexecTemporaryFolderRefusesThePlainAndTheElevatedStart) {
-  const char* noexec = std::getenv("KG_NOEXEC_TMPDIR");
-  if (noexec == nullptr)
-    GTEST_SKIP() << "runs only where memory files cannot run and the temporary folder is noexec";
-  env_.set("TMPDIR", noexec);
+// Where memory files cannot run, the installer runs from a copy in the temporary folder. Where
+// that folder cannot hold a copy to run, the plain start answers why, and the elevated start, as
+// for any failure of its own, the refusal of the rights, without asking; nothing runs. A noexec
+// file system forbids running programs; on a FUSE file system, which a process of the user can
+// mount over a folder of its own, the server could answer the copy's compare with the verified
+// bytes and the start with another program. without_executable_memory_files.sh makes both
+// folders: a noexec tmpfs and a bindfs mount.
+TEST_F(InstallCommand, ATemporaryFolderThatCannotHoldTheCopyRefusesThePlainAndTheElevatedStart) {
+  const std::vector<std::pair<const char*, std::string>> temporary_folders = {
+      {"KG_NOEXEC_TMPDIR", "Permission denied (os error 13)"},
+      {"KG_FUSE_TMPDIR",
+       "the temporary folder is not on a file system that programs can safely run from"},
+  };
   const fs::path asked = home_.path() / "elevation-asked";
   InstallSettings granting = settings();
   granting.run.elevation.helper =
       script("grant-elevation", "touch '" + asked.string() + "'\nexec \"$@\"\n");
-  // No existing folder for the write test: the second runs elevated.
-  const std::vector<std::pair<std::string, std::string>> rounds = {
-      {(home_.path() / "KesselGrint").string(), "Permission denied (os error 13)"},
-      {"", "administrator permission was not granted"},
-  };
-  for (const auto& [folder, answer] : rounds) {
-    const Outcome outcome = install(folder, true, granting);
-    EXPECT_EQ(outcome.answer, answer);
-    EXPECT_EQ(outcome.events.back(), kInstall) << answer;
-    EXPECT_FALSE(fs::exists(home_.path() / "installer-arguments")) << answer;
-    EXPECT_FALSE(fs::exists(asked)) << answer;
+  const std::string folder = (home_.path() / "KesselGrint").string();
+  bool any = false;
+  for (const auto& [variable, refusal] : temporary_folders) {
+    const char* temporary_folder = std::getenv(variable);
+    if (temporary_folder == nullptr)
+      continue;
+    any = true;
+    env_.set("TMPDIR", temporary_folder);
+    // No existing folder for the write test: the second runs elevated.
+    const std::vector<std::pair<std::string, std::string>> rounds = {
+        {folder, refusal},
+        {"", "administrator permission was not granted"},
+    };
+    for (const auto& [target, answer] : rounds) {
+      const Outcome outcome = install(target, true, granting);
+      EXPECT_EQ(outcome.answer, answer) << variable;
+      EXPECT_EQ(outcome.events.back(), kInstall) << variable << ": " << answer;
+      EXPECT_FALSE(fs::exists(home_.path() / "installer-arguments")) << variable << ": " << answer;
+      EXPECT_FALSE(fs::exists(asked)) << variable << ": " << answer;
+    }
+    EXPECT_FALSE(fs::exists(fs::path(folder) / "kesselgrint.exe")) << variable;
   }
+  if (!any)
+    GTEST_SKIP() << "runs only where memory files cannot run and such temporary folders are given";
 }
 
 // Nothing of the download stays open in the installer, and so in nothing it leaves running: not

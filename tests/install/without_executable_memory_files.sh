@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Runs installs where the kernel forbids executable memory files: in a PID namespace of its own
 # with vm.memfd_noexec at the given level (1: memory files cannot run unless asked for; 2: they
-# never can), and at level 2 a noexec mount for the temporary folder of one case.
+# never can), and at level 2 two temporary folders that cannot hold a copy to run: a noexec mount
+# and a FUSE file system (bindfs over a folder of its own).
 #
 #   without_executable_memory_files.sh <level> <install_command_test> <os_test>
 #
-# Needs root and a kernel with the setting (Linux 6.3); skipped (77) without them.
+# Needs root and a kernel with the setting (Linux 6.3); skipped (77) without them. At level 2 it
+# needs bindfs and /dev/fuse as well, and fails without them.
 set -euo pipefail
 level=$1
 install_test=$2
@@ -24,11 +26,17 @@ echo "$level" >/proc/sys/vm/memfd_noexec
 echo "vm.memfd_noexec = $(cat /proc/sys/vm/memfd_noexec) in this PID namespace"
 if [[ $level == 2 ]]; then
   work=$(mktemp -d)
-  trap 'umount "$work/noexec" 2>/dev/null || true; rm -rf "$work"' EXIT
-  mkdir "$work/noexec"
+  trap 'fusermount3 -u "$work/fuse" 2>/dev/null || umount "$work/fuse" 2>/dev/null || true
+        umount "$work/noexec" 2>/dev/null || true; rm -rf "$work"' EXIT
+  mkdir "$work/noexec" "$work/fuse-source" "$work/fuse"
   mount -t tmpfs -o noexec,mode=1777 kg-noexec "$work/noexec"
   export KG_NOEXEC_TMPDIR=$work/noexec
+  bindfs "$work/fuse-source" "$work/fuse" ||
+    { echo "FAIL: bindfs could not mount a FUSE file system (needs bindfs and /dev/fuse)"; exit 1; }
+  [[ $(stat -f -c %t "$work/fuse") == 65735546 ]] ||
+    { echo "FAIL: $work/fuse is not a FUSE file system"; exit 1; }
+  export KG_FUSE_TMPDIR=$work/fuse
 fi
 
 "$os_test" --gtest_filter='SealedProgram.*:MemoryFile.*'
-"$install_test" --gtest_filter='InstallCommand.ASuccessfulInstall*:InstallCommand.TheVerifiedInstaller*:InstallCommand.*Noexec*:InstallCommand.TheInstallerHolds*'
+"$install_test" --gtest_filter='InstallCommand.ASuccessfulInstall*:InstallCommand.TheVerifiedInstaller*:InstallCommand.ATemporaryFolderThatCannotHoldTheCopy*:InstallCommand.TheInstallerHolds*'

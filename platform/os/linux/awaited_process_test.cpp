@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -130,6 +131,28 @@ TEST_F(SealedProgram, TheCopyToRunCanNeverBeGivenAName) {
   EXPECT_EQ(errno, ENOENT);
   EXPECT_FALSE(fs::exists(name));
   fs::remove(name);
+}
+
+// A process of the user can mount a FUSE file system over a folder of its own, the temporary
+// folder included; its server would see the copy written and could serve the compare the sealed
+// bytes and the start another program. The folder is a FUSE mount (bindfs) that
+// without_executable_memory_files.sh makes.
+TEST_F(SealedProgram, NoCopyToRunIsMadeOnAFuseFileSystem) {
+  const char* fuse = std::getenv("KG_FUSE_TMPDIR");
+  if (fuse == nullptr)
+    GTEST_SKIP() << "runs only where memory files cannot run and a FUSE folder is given";
+  testing::ScopedEnv env;
+  env.set("TMPDIR", fuse);
+  const std::string record = (dir_.path() / "ran").string();
+  SealedMemoryFile program = seal("#!/bin/sh\ntouch '" + record + "'\n");
+  Result<ProgramDescriptor> copy = ProgramDescriptor::open(program);
+  ASSERT_FALSE(copy);
+  EXPECT_EQ(copy.error(),
+            "the temporary folder is not on a file system that programs can safely run from");
+  Result<std::uint32_t> ran = run_program_and_wait(program, "installer", {});
+  ASSERT_FALSE(ran);
+  EXPECT_EQ(ran.error(), copy.error());
+  EXPECT_FALSE(fs::exists(record));
 }
 
 // The helper stands in for pkexec: it runs the program it is handed in its own place. A copy of

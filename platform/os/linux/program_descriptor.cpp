@@ -1,17 +1,23 @@
 #include "platform/os/linux/program_descriptor.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/os/awaited_process.h"
 #include "platform/os/os_error.h"
 #include "platform/os/temp_folder.h"
 
@@ -19,6 +25,20 @@ namespace kg::os {
 namespace {
 
 constexpr std::size_t kCompareBlock = std::size_t{1} << 20;
+
+// The file systems whose contents the kernel keeps itself, on a disk of the machine or in its
+// memory (EXT4_SUPER_MAGIC stands for ext2 and ext3 as well). On any other, a server process or
+// another machine may answer the reads: it could give the read-back compare the sealed bytes and
+// the program's start others. overlayfs is not one of them, since its upper layer, where the copy
+// would be written, may be a FUSE file system.
+constexpr std::array<std::uint32_t, 5> kKernelKept = {
+    EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC, BTRFS_SUPER_MAGIC, F2FS_SUPER_MAGIC, TMPFS_MAGIC,
+};
+
+bool kernel_kept(const struct statfs& volume) {
+  const auto type = static_cast<std::uint32_t>(volume.f_type);
+  return std::find(kKernelKept.begin(), kKernelKept.end(), type) != kKernelKept.end();
+}
 
 class Descriptor {
  public:
@@ -101,15 +121,24 @@ Result<ProgramDescriptor> ProgramDescriptor::open(const SealedMemoryFile& progra
   const Result<std::string> folder = user_temp_folder();
   if (!folder)
     return fail(folder.error());
-  struct statvfs volume {};
-  if (::statvfs(folder->c_str(), &volume) != 0)
+  // The folder answers first, for a file system that cannot even make the copy; the copy's own
+  // file system is the one that counts, since a process of the user may mount a file system of
+  // its own over the folder at any time (fusermount3).
+  struct statfs volume {};
+  if (::statfs(folder->c_str(), &volume) != 0)
     return fail(last_os_error_text());
-  if ((volume.f_flag & ST_NOEXEC) != 0)
+  if (!kernel_kept(volume))
+    return fail(std::string(kUnsafeTempFolder));
+  if ((volume.f_flags & ST_NOEXEC) != 0)
     return fail(os_error_text(EACCES));
   // O_EXCL: the file can never be linked into a folder, not even through its descriptors.
   Descriptor writable(::open(folder->c_str(), O_TMPFILE | O_EXCL | O_RDWR | O_CLOEXEC, 0700));
   if (writable.get() < 0)
     return fail(last_os_error_text());
+  if (::fstatfs(writable.get(), &volume) != 0)
+    return fail(last_os_error_text());
+  if (!kernel_kept(volume))
+    return fail(std::string(kUnsafeTempFolder));
   if (Status filled = fill(writable.get(), sealed, status.st_size); !filled)
     return fail(filled.error());
   // A program is not started from a file that is still open for writing.

@@ -4,9 +4,13 @@
 // filled from the sealed file, opened again read-only, its writable descriptor closed, and
 // compared with the sealed file. Such a file has no name in any folder and can never be given
 // one (O_EXCL), and the only ways to it are this process's descriptors, which other processes of
-// the user cannot reach (process_shield.h), so what runs is still what was sealed. A compiled
-// program cannot be written while it runs; a script can, once it runs: its interpreter holds
-// the file open (spawn.h), and its own /proc/<pid>/fd is open to the user's other processes.
+// the user cannot reach (process_shield.h). It is made only on a file system whose contents the
+// kernel keeps itself (ext2/3/4, XFS, Btrfs, F2FS, tmpfs), as the copy's own descriptor tells:
+// on any other, such as a FUSE file system that a process of the user mounted over the folder,
+// a server could answer the compare with the sealed bytes and the program's start with others.
+// So what runs is still what was sealed. A compiled program cannot be written while it runs; a
+// script can, once it runs: its interpreter holds the file open (spawn.h), and its own
+// /proc/<pid>/fd is open to the user's other processes.
 #pragma once
 
 #include "platform/base/result.h"
@@ -16,8 +20,9 @@ namespace kg::os {
 
 class ProgramDescriptor {
  public:
-  // Errors: the OS text of a failed step; "Permission denied" when the copy would be needed and
-  // the temporary folder's file system forbids running programs (a noexec mount).
+  // Errors: the OS text of a failed step; when the copy would be needed, kUnsafeTempFolder
+  // (awaited_process.h) for a temporary folder on any other file system, and "Permission denied"
+  // for one whose file system forbids running programs (a noexec mount). Nothing runs then.
   static Result<ProgramDescriptor> open(const SealedMemoryFile& program);
 
   ProgramDescriptor(ProgramDescriptor&& other) noexcept;
