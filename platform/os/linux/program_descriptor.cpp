@@ -27,12 +27,14 @@ namespace {
 constexpr std::size_t kCompareBlock = std::size_t{1} << 20;
 
 // The file systems whose contents the kernel keeps itself, on a disk of the machine or in its
-// memory (EXT4_SUPER_MAGIC stands for ext2 and ext3 as well). On any other, a server process or
-// another machine may answer the reads: it could give the read-back compare the sealed bytes and
-// the program's start others. overlayfs is not one of them, since its upper layer, where the copy
-// would be written, may be a FUSE file system.
-constexpr std::array<std::uint32_t, 5> kKernelKept = {
-    EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC, BTRFS_SUPER_MAGIC, F2FS_SUPER_MAGIC, TMPFS_MAGIC,
+// memory (EXT4_SUPER_MAGIC stands for ext2 and ext3 as well), and the kernel's overlay of such
+// file systems, as a container's root is, whose layers only root chooses (a user's own overlay,
+// fuse-overlayfs, is a FUSE file system). On any other, a server process or another machine may
+// answer the reads: it could give the read-back compare the sealed bytes and the program's start
+// others.
+constexpr std::array<std::uint32_t, 6> kKernelKept = {
+    EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC, BTRFS_SUPER_MAGIC,
+    F2FS_SUPER_MAGIC, TMPFS_MAGIC,     OVERLAYFS_SUPER_MAGIC,
 };
 
 bool kernel_kept(const struct statfs& volume) {

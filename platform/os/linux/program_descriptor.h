@@ -5,9 +5,10 @@
 // compared with the sealed file. Such a file has no name in any folder and can never be given
 // one (O_EXCL), and the only ways to it are this process's descriptors, which other processes of
 // the user cannot reach (process_shield.h). It is made only on a file system whose contents the
-// kernel keeps itself (ext2/3/4, XFS, Btrfs, F2FS, tmpfs), as the copy's own descriptor tells:
-// on any other, such as a FUSE file system that a process of the user mounted over the folder,
-// a server could answer the compare with the sealed bytes and the program's start with others.
+// kernel keeps itself (ext2/3/4, XFS, Btrfs, F2FS, tmpfs, overlayfs), as the copy's own
+// descriptor tells: on any other, such as a FUSE file system that a process of the user mounted
+// over the folder, a server could answer the compare with the sealed bytes and the program's
+// start with others.
 // So what runs is still what was sealed. A compiled program cannot be written while it runs; a
 // script can, once it runs: its interpreter holds the file open (spawn.h), and its own
 // /proc/<pid>/fd is open to the user's other processes.

@@ -50,8 +50,9 @@ TEST(UserTempFolder, ANameTakenByAnotherIsNeverUsed) {
        [root](const fs::path& name, const fs::path&) {
          fs::create_directory(name);
          fs::permissions(name, fs::perms::all);
-         if (root)
+         if (root) {
            ASSERT_EQ(::chown(name.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)), 0);
+         }
        }},
   };
   for (const Case& c : cases) {
@@ -86,8 +87,9 @@ TEST(UserTempFolder, ANameTakenByAnotherIsNeverUsed) {
     ASSERT_TRUE(third) << c.what;
     EXPECT_NE(*third, *again) << c.what;
     EXPECT_TRUE(fs::is_empty(elsewhere)) << c.what;
-    if (fs::is_directory(fs::symlink_status(name)))
+    if (fs::is_directory(fs::symlink_status(name))) {
       EXPECT_TRUE(fs::is_empty(name)) << c.what;
+    }
   }
 }
 
