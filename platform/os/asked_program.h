@@ -30,4 +30,12 @@ Result<ProgramReply> ask_program(const std::string& program,
                                  const std::vector<std::string>& arguments,
                                  std::size_t output_limit);
 
+// ask_program for this program's own executable, started again as the very file that runs now:
+// no file put at its path, before or since, runs in its place. `name` is the child's own name
+// (the first entry of its command line), and `role` ("NAME=value") is added to the child's
+// environment, and to no other's, to tell it what to do.
+Result<ProgramReply> ask_this_program(const std::string& name, const std::string& role,
+                                      const std::vector<std::string>& arguments,
+                                      std::size_t output_limit);
+
 }  // namespace kg::os

@@ -12,7 +12,7 @@ namespace kg::os {
 inline constexpr std::string_view kProgramNotFound = "program not found";
 
 struct ProcessStart {
-  // A path, or a bare name looked for in the program's own folder and then on PATH.
+  // A path, or a bare name looked for as find_program does.
   std::string program;
   std::vector<std::string> arguments;
   std::optional<std::string> working_dir;
@@ -23,12 +23,9 @@ struct ProcessStart {
 // NUL is an invalid argument).
 Status start_detached(const ProcessStart& start);
 
-// Where a bare program name is found: the folder of this program's executable, then each
-// folder of PATH; none when it is found nowhere.
+// Where a bare program name is found: the folder of this program's executable, where that
+// folder and the file can be written by no one but root and this process's user, then each folder
+// of PATH; none when it is found nowhere.
 std::optional<std::string> find_program(const std::string& name);
-
-// The executable file `name` in the folder of this program's executable; none when there is
-// none.
-std::optional<std::string> find_program_beside_this_one(const std::string& name);
 
 }  // namespace kg::os

@@ -9,8 +9,15 @@
 
 namespace kg::shell {
 
-// `dialog_program` is the file name of the program built from folder_dialog_program.h, which
-// lies beside this program's executable.
-std::unique_ptr<Plugin> native_dialog_plugin(std::string dialog_program);
+// How the program's own executable is started again to show a folder dialog: it runs
+// run_folder_dialog (folder_dialog_program.h) when its environment holds `role`.
+struct FolderDialogProcess {
+  // The dialog process's name, the first entry of its command line.
+  std::string name;
+  // "NAME=value", set in the dialog process's environment only.
+  std::string role;
+};
+
+std::unique_ptr<Plugin> native_dialog_plugin(FolderDialogProcess dialog_process);
 
 }  // namespace kg::shell

@@ -32,8 +32,10 @@ inline constexpr std::string_view kFrontendFolder = "../dist";
 inline constexpr std::array<std::string_view, 3> kPackagingIcons = {
     "../desktop/icons/32x32.png", "../desktop/icons/128x128.png", "../desktop/icons/icon.ico"};
 
-// The folder-dialog program, built beside the setup program (its CMake target has this name).
-inline constexpr std::string_view kFolderDialogProgram = "kesselgrint-folder-dialog";
+// The folder dialog's process: the program's own executable, started again with this variable
+// set to "1" in its environment (and in no other's), under this name.
+inline constexpr std::string_view kFolderDialogVariable = "KESSELGRINT_FOLDER_DIALOG";
+inline constexpr std::string_view kFolderDialogName = "kesselgrint-folder-dialog";
 
 // The label of the setup window, which is also the window pattern of the page grant.
 inline constexpr std::string_view kSetupWindowLabel = "setup";

@@ -6,9 +6,10 @@
 #   folder_dialog_test.sh <program with the test page> <folder for screenshots>
 #
 # The portal refuses every call of a process that the user's other processes cannot look into,
-# and the program is such a process (it is not dumpable); its folder dialog is a program of its
-# own. What runs here runs as an unprivileged user (nobody), whose portal cannot look past that,
-# as a user's own portal cannot; root's could. With the test page (see window_test.sh) it checks
+# and the program is such a process (it is not dumpable); its folder dialog is the program's own
+# executable started again in its folder-dialog role, a fresh process open to the portal. What
+# runs here runs as an unprivileged user (nobody), whose portal cannot look past that, as a
+# user's own portal cannot; root's could. With the test page (see window_test.sh) it checks
 # that the dialog opens through the portal, that Escape answers null, that a choice answers its
 # folder, that a dialog closed as it opens answers null, that closing the window ends an open
 # dialog, that an address opens through the portal and that the launched product is a process
@@ -55,13 +56,12 @@ as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
 user_place=$(reachable_place "${as_nobody[@]}") ||
   skip "the unprivileged user reaches none of ${TMPDIR:-/tmp}, /tmp, /var/tmp, /dev/shm"
 
-# The home holds copies of the program and what it starts: the folder-dialog program beside it,
-# a browser that records the address it is given, and a product (kesselgrint.exe, in the folder
-# the test page launches from) that records its argument and whether the portal serves it.
+# The home holds a copy of the program and what it starts: a browser that records the address it
+# is given, and a product (kesselgrint.exe, in the folder the test page launches from) that
+# records its argument and whether the portal serves it.
 home=$user_place/home
 mkdir -p "$home/config" "$home/data/applications" "$home/product"
 cp "$test_page_program" "$home/kesselgrint-setup-test-page"
-cp "$(dirname "$test_page_program")/kesselgrint-folder-dialog" "$home/"
 cat >"$home/browser" <<EOF
 #!/bin/sh
 printf '%s' "\$1" >"$home/opened.part" && mv "$home/opened.part" "$home/opened"
@@ -182,6 +182,15 @@ running() {  # running <path>
     [[ $(readlink "$process/exe" 2>/dev/null) != "$1" ]] || echo "${process#/proc/}"
   done
 }
+# The folder dialog's processes: those that run the program file and were started by it.
+dialog_processes() {
+  local process parent
+  for process in $(running "$home/kesselgrint-setup-test-page"); do
+    parent=$(ps -o ppid= -p "$process" | tr -d " " || true)
+    [[ $(readlink "/proc/$parent/exe" 2>/dev/null) != "$home/kesselgrint-setup-test-page" ]] ||
+      echo "$process"
+  done
+}
 # Whether the window belongs to a process whose command line holds <text>.
 window_of() {  # window_of <window> <text>
   local owner
@@ -189,7 +198,7 @@ window_of() {  # window_of <window> <text>
   [[ -n $owner ]] && tr '\0' ' ' <"/proc/$owner/cmdline" | grep -qF "$2"
 }
 ended() { ! is_running "$pid"; }
-# The program's own messages hold no warning (the dialog program's are its own): prints those
+# The program's own messages hold no warning (the dialog process's are its own): prints those
 # that do.
 no_warning() {  # no_warning <log>
   local found
@@ -239,10 +248,9 @@ echo "== closing the window closes its open dialog"
 check "a press on Pick a folder" press 140 220
 if opens "the folder dialog opens"; then
   check "and is drawn" wait_for window_settled dialog_window portal-dialog-left-open
-  dialog_program=$(running "$home/kesselgrint-folder-dialog")
-  dialog_parent=$(ps -o ppid= -p "${dialog_program:-0}" | tr -d " " || true)
-  check "by a program that the window's program started" \
-    test "$(readlink "/proc/$dialog_parent/exe")" = "$home/kesselgrint-setup-test-page"
+  dialog_process=$(dialog_processes)
+  check "by a process of the program's own file that the window's process started" \
+    test -n "$dialog_process"
   # Without a window manager the dialog lies over the window until the window is raised.
   check "the window is raised" bounded xdotool windowraise "$window"
 fi
@@ -250,8 +258,8 @@ check "the page's close button ends the program" click_until "$window" 856 22 en
 code=$(exit_code_of "$pid")
 check "with exit code 0, got $code" test "$code" -eq 0
 check "the dialog closes" wait_for no_dialog
-dialog_program_ended() { [[ -z $(running "$home/kesselgrint-folder-dialog") ]]; }
-check "and its program ends" wait_for dialog_program_ended
+dialog_process_ended() { [[ -z $(dialog_processes) ]]; }
+check "and its process ends" wait_for dialog_process_ended
 check "the program wrote no warning" no_warning "$work/portal.log"
 
 echo "== through the portal, a dialog that the window manager closes as it opens answers null"
@@ -291,7 +299,7 @@ if opens "the folder dialog opens"; then
 fi
 check "a press on Pick in /usr/share" press 380 220
 if opens "the folder dialog opens again"; then
-  check "drawn by the dialog program" window_of "$dialog" "$home/kesselgrint-folder-dialog"
+  check "drawn by the dialog process" window_of "$dialog" kesselgrint-folder-dialog
   check "in the dark theme" property_shows "$dialog" _GTK_THEME_VARIANT '"dark"'
   check "and shows its start folder" wait_for window_settled dialog_window own-dialog-start-folder
   check "Return closes the dialog" key_until_closed dialog_window Return

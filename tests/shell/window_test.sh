@@ -86,7 +86,6 @@ user_home=$user_place/user
 mkdir -p "$user_home"
 cp "$program" "$user_home/kesselgrint-setup"
 cp "$test_page_program" "$user_home/kesselgrint-setup-test-page"
-cp "$(dirname "$program")/kesselgrint-folder-dialog" "$user_home/"
 if [[ $(id -u) -eq 0 ]]; then
   cp "$XAUTHORITY" "$user_home/.Xauthority"
   chown -R 65534:65534 "$user_home"

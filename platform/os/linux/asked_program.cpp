@@ -1,5 +1,7 @@
 // Asked programs on Linux: two pipes made close-on-exec, so that no other child of this process
-// gets their ends, become the child's standard input and output (spawn_child_with_streams).
+// gets their ends, become the child's standard input and output (spawn_child_with_streams). This
+// program's own executable is started by the path /proc/self/exe, which the kernel resolves, in
+// the child, to the file this process runs: whatever lies at the file's path now does not count.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -41,6 +43,8 @@ class Pipe {
   std::array<int, 2> ends_ = {-1, -1};
 };
 
+constexpr std::string_view kThisProgram = "/proc/self/exe";
+
 // Reads until end of file; none once more than `limit` bytes have come.
 std::optional<std::string> read_bounded(int descriptor, std::size_t limit) {
   std::string output;
@@ -57,12 +61,10 @@ std::optional<std::string> read_bounded(int descriptor, std::size_t limit) {
   }
 }
 
-}  // namespace
-
-Result<ProgramReply> ask_program(const std::string& program,
-                                 const std::vector<std::string>& arguments,
-                                 std::size_t output_limit) {
-  if (!fits_system_call(program) || !all_fit_system_call(arguments))
+// The child's command line is `argv`; `added` is put in its environment.
+Result<ProgramReply> ask(const std::string& program, std::vector<std::string> argv,
+                         const std::vector<std::string>& added, std::size_t output_limit) {
+  if (!fits_system_call(program) || !all_fit_system_call(argv) || !all_fit_system_call(added))
     return invalid_argument();
   Pipe lifeline;
   Pipe answer;
@@ -70,10 +72,9 @@ Result<ProgramReply> ask_program(const std::string& program,
     return fail(os_error_text(error));
   if (const int error = answer.open(); error != 0)
     return fail(os_error_text(error));
-  std::vector<std::string> argv{program};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  Result<pid_t, int> pid = spawn_child_with_streams(
-      program, std::move(argv), {.input = lifeline.read_end(), .output = answer.write_end()});
+  Result<pid_t, int> pid =
+      spawn_child_with_streams(program, std::move(argv),
+                               {.input = lifeline.read_end(), .output = answer.write_end()}, added);
   if (!pid)
     return fail(os_error_text(pid.error()));
   // Only the child holds these ends now: its end of the answer closes when it is done.
@@ -84,6 +85,24 @@ Result<ProgramReply> ask_program(const std::string& program,
     ::kill(*pid, SIGKILL);
   lifeline.close_write_end();
   return ProgramReply{.exit_code = wait_for_exit(*pid), .output = std::move(output)};
+}
+
+}  // namespace
+
+Result<ProgramReply> ask_program(const std::string& program,
+                                 const std::vector<std::string>& arguments,
+                                 std::size_t output_limit) {
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return ask(program, std::move(argv), {}, output_limit);
+}
+
+Result<ProgramReply> ask_this_program(const std::string& name, const std::string& role,
+                                      const std::vector<std::string>& arguments,
+                                      std::size_t output_limit) {
+  std::vector<std::string> argv{name};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return ask(std::string(kThisProgram), std::move(argv), {role}, output_limit);
 }
 
 }  // namespace kg::os

@@ -1,6 +1,7 @@
 // Detached children on Linux, started by spawn_child. A thread of our own reaps each child, so
 // none is left as a zombie. The thread is made before the child, so that a thread that cannot be
 // made is an error with no child started.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,22 +27,41 @@ bool is_executable_file(const std::filesystem::path& path) {
   return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
 }
 
-}  // namespace
+// Whether no one but root and this process's user can change what `info` describes: its owner is
+// one of the two and neither its group nor others may write it. A folder with the sticky bit is
+// a shared one (as /tmp is) and counts as open to others whatever its other bits say.
+bool written_only_by_root_or_user(const struct stat& info) {
+  const bool owner = info.st_uid == 0 || info.st_uid == ::geteuid();
+  return owner && (info.st_mode & (S_IWGRP | S_IWOTH | S_ISVTX)) == 0;
+}
 
-std::optional<std::string> find_program_beside_this_one(const std::string& name) {
-  if (!fits_system_call(name))
-    return std::nullopt;
+// The executable file `name` in the folder of this program's executable, where that folder and
+// the file can be written by no one but root and this process's user: there another user cannot
+// have put it, as anyone can in a shared folder such as /tmp that the program was started from.
+// A link in the folder counts by the rights of the file it leads to.
+std::optional<std::string> beside_this_one(const std::string& name) {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || !is_executable_file(self.parent_path() / name))
+  if (error)
     return std::nullopt;
-  return (self.parent_path() / name).string();
+  const std::filesystem::path file = self.parent_path() / name;
+  struct stat folder_info {};
+  struct stat file_info {};
+  if (::lstat(self.parent_path().c_str(), &folder_info) != 0 || !S_ISDIR(folder_info.st_mode) ||
+      !written_only_by_root_or_user(folder_info))
+    return std::nullopt;
+  if (::stat(file.c_str(), &file_info) != 0 || !written_only_by_root_or_user(file_info) ||
+      !is_executable_file(file))
+    return std::nullopt;
+  return file.string();
 }
+
+}  // namespace
 
 std::optional<std::string> find_program(const std::string& name) {
   if (!fits_system_call(name))
     return std::nullopt;
-  if (std::optional<std::string> beside = find_program_beside_this_one(name))
+  if (std::optional<std::string> beside = beside_this_one(name))
     return beside;
   const char* path = std::getenv("PATH");
   std::string_view folders = path != nullptr ? path : "";

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +15,10 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/os/asked_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged_child.h"
+#include "tests/support/unprivileged_temp_dir.h"
 
 namespace kg::os {
 namespace {
@@ -74,10 +78,76 @@ TEST(Process, StartErrors) {
   const std::string tool = dir.write("tool", "#!/bin/sh\n");
   fs::permissions(tool, fs::perms::owner_all);
   EXPECT_EQ(find_program("tool"), tool);
-  // Only the program's own folder holds its helpers.
-  EXPECT_EQ(find_program_beside_this_one("tool"), std::nullopt);
-  const fs::path self = fs::read_symlink("/proc/self/exe");
-  EXPECT_EQ(find_program_beside_this_one(self.filename().string()), self.string());
+}
+
+// A bare name is taken from the program's own folder only where no one but root and the user can
+// write that folder and the file: elsewhere another user may have put a program of that name
+// beside it (as anyone can in /tmp), and the name is looked for on PATH. A copy of a probe
+// program in a folder of each kind, run as the unprivileged user, tells where it finds "tool".
+TEST(Process, OwnFolderOnlyWhereNoOtherUserCanWriteIt) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "making files of other users needs root";
+  const testing::UnprivilegedTempDir place;
+  if (const std::optional<std::string> reason = place.why_unreachable())
+    GTEST_SKIP() << *reason;
+  constexpr uid_t kUser = testing::kUnprivilegedUser;
+  constexpr uid_t kOtherUser = testing::kUnprivilegedUser - 1;
+  const std::string on_path = place.write("path/tool", "#!/bin/sh\n");
+  fs::permissions(on_path, fs::perms(0755));
+  testing::ScopedEnv env;
+  env.set("PATH", fs::path(on_path).parent_path().string() + ":/usr/bin:/bin");
+  struct Case {
+    const char* what;
+    mode_t folder_mode;
+    uid_t folder_owner;
+    mode_t tool_mode;
+    uid_t tool_owner;
+    // "tool" is a link in the folder to a file elsewhere with the tool's mode and owner.
+    bool link;
+    bool beside;
+  };
+  const Case cases[] = {
+      {"a shared folder (1777, root's), another user's file", 01777, 0, 0755, kOtherUser, false,
+       false},
+      {"a shared folder (1777, root's), the user's file", 01777, 0, 0755, kUser, false, false},
+      {"the user's own folder (0755)", 0755, kUser, 0755, kUser, false, true},
+      {"root's folder and file (0755)", 0755, 0, 0755, 0, false, true},
+      {"a group-writable folder of the user's", 0775, kUser, 0755, kUser, false, false},
+      {"a folder of the user's that others may write", 0757, kUser, 0755, kUser, false, false},
+      {"another user's folder", 0755, kOtherUser, 0755, kOtherUser, false, false},
+      {"another user's file in the user's folder", 0755, kUser, 0755, kOtherUser, false, false},
+      {"a group-writable file in the user's folder", 0755, kUser, 0775, kUser, false, false},
+      {"a link in the user's folder to a file of root's", 0755, kUser, 0755, 0, true, true},
+      {"a link in the user's folder to another user's file", 0755, kUser, 0755, kOtherUser, true,
+       false},
+      {"a link in a shared folder to a file of root's", 01777, 0, 0755, 0, true, false},
+  };
+  int number = 0;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    const fs::path folder = place.mkdir("case" + std::to_string(++number));
+    const fs::path probe = folder / "probe";
+    ASSERT_TRUE(fs::copy_file(KG_FIND_PROGRAM_PROBE, probe));
+    ASSERT_EQ(::chown(probe.c_str(), kUser, kUser), 0);
+    ::chmod(probe.c_str(), 0755);
+    const fs::path tool = folder / "tool";
+    const fs::path file = test.link ? place.path() / ("target" + std::to_string(number)) : tool;
+    place.write(file.lexically_relative(place.path()).string(), "#!/bin/sh\n");
+    ASSERT_EQ(::chown(file.c_str(), test.tool_owner, test.tool_owner), 0);
+    ASSERT_EQ(::chmod(file.c_str(), test.tool_mode), 0);
+    if (test.link)
+      fs::create_symlink(file, tool);
+    ASSERT_EQ(::chown(folder.c_str(), test.folder_owner, test.folder_owner), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), test.folder_mode), 0);
+    const Result<ProgramReply> found =
+        ask_program("/usr/bin/setpriv",
+                    {"--reuid=" + std::to_string(kUser), "--regid=" + std::to_string(kUser),
+                     "--clear-groups", "--", probe.string(), "tool"},
+                    4096);
+    ASSERT_TRUE(found) << found.error();
+    EXPECT_EQ(found->exit_code, 0u);
+    EXPECT_EQ(found->output, test.beside ? tool.string() : on_path);
+  }
 }
 
 // In a fresh process of this test program (no thread made before, so no stack kept for reuse):

@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 #include "platform/os/linux/system_path.h"
 
@@ -41,7 +43,25 @@ struct ChildSetup {
   std::optional<std::string> working_dir;
   std::optional<int> handed;
   std::optional<StandardStreams> streams;
+  std::vector<std::string> added_environment;
 };
+
+// This process's environment with the variables in `added` put in, each in place of one of its
+// name.
+std::vector<std::string> environment_with(const std::vector<std::string>& added) {
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string_view text = *variable;
+    const std::string_view name = text.substr(0, text.find('='));
+    const bool replaced = std::ranges::any_of(added, [&](const std::string& entry) {
+      return entry.starts_with(name) && entry.size() > name.size() && entry[name.size()] == '=';
+    });
+    if (!replaced)
+      environment.emplace_back(text);
+  }
+  environment.insert(environment.end(), added.begin(), added.end());
+  return environment;
+}
 
 // The file actions that give the child its descriptors and folder; an errno value on failure.
 int prepare_child(posix_spawn_file_actions_t& actions, const ChildSetup& setup) {
@@ -68,17 +88,24 @@ int prepare_child(posix_spawn_file_actions_t& actions, const ChildSetup& setup) 
 Result<pid_t, int> spawn(const std::string& program, std::vector<std::string> argv,
                          const ChildSetup& setup) {
   const bool fits = fits_system_call(program) && fits_system_call(setup.working_dir.value_or("")) &&
-                    all_fit_system_call(argv);
+                    all_fit_system_call(argv) && all_fit_system_call(setup.added_environment);
   if (!fits)
     return fail(EINVAL);
   const std::vector<char*> pointers = pointers_to(argv);
+  std::vector<std::string> environment;
+  std::vector<char*> environment_pointers;
+  if (!setup.added_environment.empty()) {
+    environment = environment_with(setup.added_environment);
+    environment_pointers = pointers_to(environment);
+  }
+  char* const* const envp = environment_pointers.empty() ? environ : environment_pointers.data();
   posix_spawn_file_actions_t actions;
   if (const int error = posix_spawn_file_actions_init(&actions); error != 0)
     return fail(error);
   int error = prepare_child(actions, setup);
   pid_t pid = 0;
   if (error == 0)
-    error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(), environ);
+    error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(), envp);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0)
     return fail(error);
@@ -140,9 +167,9 @@ Result<pid_t, int> spawn_child_handing(const std::string& program, std::vector<s
 }
 
 Result<pid_t, int> spawn_child_with_streams(const std::string& program,
-                                            std::vector<std::string> argv,
-                                            StandardStreams streams) {
-  return spawn(program, std::move(argv), {.streams = streams});
+                                            std::vector<std::string> argv, StandardStreams streams,
+                                            const std::vector<std::string>& added) {
+  return spawn(program, std::move(argv), {.streams = streams, .added_environment = added});
 }
 
 Result<pid_t, int> spawn_child_from(int descriptor, std::vector<std::string> argv) {

@@ -43,9 +43,11 @@ struct StandardStreams {
 };
 
 // spawn_child with the child's standard input and output taken from `streams`; its standard
-// error is this process's.
+// error is this process's. Its environment is this process's with the variables in `added`
+// ("NAME=value" texts) put in, each in place of one of its name.
 Result<pid_t, int> spawn_child_with_streams(const std::string& program,
-                                            std::vector<std::string> argv, StandardStreams streams);
+                                            std::vector<std::string> argv, StandardStreams streams,
+                                            const std::vector<std::string>& added = {});
 
 // Reaps the child and gives its exit code; a child ended by a signal counts as 128 + the
 // signal's number. 1 when the child cannot be waited for.

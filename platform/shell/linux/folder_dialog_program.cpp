@@ -1,6 +1,7 @@
-// The folder-dialog program on GTK. A dialog that ends while it opens (a portal that refuses it,
-// a window closed or destroyed as it maps) is still inside its own code when it answers, so the
-// answer only ends the program's loop, and the dialog is never let go: the process ends with it.
+// The folder dialog's process on GTK. A dialog that ends while it opens (a portal that refuses
+// it, a window closed or destroyed as it maps) is still inside its own code when it answers, so
+// the answer only ends the process's loop, and the dialog is never let go: the process ends with
+// it.
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -97,7 +98,7 @@ int run_folder_dialog(int argc, char** argv) {
     std::perror("folder dialog: standard output");
     return 1;
   }
-  // GTK's messages name the program.
+  // GTK's messages name the dialog process by its own name.
   gchar* name = g_path_get_basename(argv[0]);
   g_set_prgname(name);
   g_free(name);

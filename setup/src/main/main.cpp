@@ -2,7 +2,8 @@
 // a thread of its own, then hands this thread to the event loop for the rest of the process's
 // life. The command line is not read. Every start-up failure writes its message to standard
 // error and aborts. The process is shut to the user's other processes before main, before any
-// library's code runs (shield_at_start.cpp).
+// library's code runs (start_role.cpp). The same executable is also the setup's folder dialog,
+// in the role that the setup starts it in for each dialog; only that role reads the command line.
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -11,12 +12,14 @@
 #include "platform/shell/app.h"
 #include "platform/shell/assets/asset_provider.h"
 #include "platform/shell/dialog_plugin.h"
+#include "platform/shell/folder_dialog_program.h"
 #include "setup/config/app_constants.h"
 #include "setup/config/generated_context.h"
 #include "setup/config/icon_group_data.h"
 #include "setup/config/page_files/asset_table.h"
 #include "setup/src/commands/dispatcher.h"
 #include "setup/src/main/setup_window.h"
+#include "setup/src/main/start_role.h"
 
 namespace kg::setup {
 namespace {
@@ -43,10 +46,14 @@ void generated_context_shim(std::optional<shell::AppContext>& slot,
 }  // namespace
 }  // namespace kg::setup
 
-int main() {
+int main(int argc, char** argv) {
   using namespace kg;
+  if (setup::start_role() == setup::StartRole::folder_dialog)
+    return shell::run_folder_dialog(argc, argv);
   shell::AppBuilder builder;
-  builder.plugin(shell::native_dialog_plugin(std::string(setup::kFolderDialogProgram)));
+  builder.plugin(
+      shell::native_dialog_plugin({.name = std::string(setup::kFolderDialogName),
+                                   .role = std::string(setup::kFolderDialogVariable) + "=1"}));
   builder.invoke_handler(&setup::invoke_handler);
   builder.setup(&setup::setup_window);
 
