@@ -132,7 +132,7 @@ Result<std::string> user_lock_folder() {
     if (Result<std::string> folder = user_private_folder(runtime_dir, "kesselgrint"))
       return folder;
   }
-  const Result<std::string> cache = user_cache_folder();
+  Result<std::string> cache = user_cache_folder();
   if (!cache)
     return cache;
   return user_private_folder(*cache, "kesselgrint");
