@@ -1,13 +1,13 @@
 // Another user of the same machine takes, before the user's first install, the name the program
-// would use in the shared /tmp: a folder of its own that anyone may write, or a link to one. The
-// install, run as the unprivileged user in a process of its own (shielded_install), still
-// installs, puts nothing into what the other user made, and two copies of the user's still
-// exclude each other. other_users.sh runs this with a /tmp of its own, as root.
+// would use in a shared temporary folder (root's, mode 1777, as /tmp is): a folder of its own
+// that anyone may write, or a link to one. The install, run as the unprivileged user in a
+// process of its own (shielded_install), still installs, puts nothing into what the other user
+// made, and two copies of the user's still exclude each other. Only root makes processes of two
+// users: skipped otherwise.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -30,34 +30,30 @@ using nlohmann::json;
 
 using testing::kInstallerPath;
 
-const fs::path kSharedTemp = "/tmp";
-
 class OtherUsers : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("KG_SHARED_TMP_OF_ITS_OWN") == nullptr || ::geteuid() != 0)
-      GTEST_SKIP() << "needs root and a /tmp of its own: run by other_users.sh";
+    if (::geteuid() != 0)
+      GTEST_SKIP() << "only root makes processes of two users";
     if (const std::optional<std::string> reason = home_.why_unreachable())
       GTEST_SKIP() << *reason;
+    fs::permissions(shared_.path(), fs::perms::all | fs::perms::sticky_bit);
     signature_ = testing::publish_signed_installer(site_, KG_FAKE_INSTALLER);
     fs::copy_file(server_.ca_file(), home_.path() / "ca.pem");
     fs::copy_file(KG_SHIELDED_INSTALL, home_.path() / "shielded_install");
     testing::use_install_home(env_, home_);
-    // As most users run it: no runtime folder, no TMPDIR, the cache folder not yet made.
-    env_.set("TMPDIR", std::nullopt)
+    // As most users run it: the shared temporary folder, no runtime folder, the cache folder not
+    // yet made.
+    env_.set("TMPDIR", shared_.str())
         .set("XDG_RUNTIME_DIR", std::nullopt)
         .set("XDG_CACHE_HOME", std::nullopt);
     testing::give_to_unprivileged_user(home_.path());
-    clear_shared_names();
   }
 
   // Removes what the other user and the install made in the shared folder.
-  static void clear_shared_names() {
-    for (const auto& entry : fs::directory_iterator(kSharedTemp)) {
-      const std::string name = entry.path().filename().string();
-      if (name.starts_with("kesselgrint-") || name == "theirs")
-        fs::remove_all(entry.path());
-    }
+  void clear_shared_folder() const {
+    for (const auto& entry : fs::directory_iterator(shared_.path()))
+      fs::remove_all(entry.path());
   }
 
   void publish(const std::string& path) {
@@ -101,10 +97,11 @@ class OtherUsers : public ::testing::Test {
 
   std::string folder() const { return (home_.path() / "KesselGrint").string(); }
   fs::path taken_name() const {
-    return kSharedTemp / ("kesselgrint-" + std::to_string(testing::kUnprivilegedUser));
+    return shared_.path() / ("kesselgrint-" + std::to_string(testing::kUnprivilegedUser));
   }
 
   testing::UnprivilegedTempDir home_;
+  testing::UnprivilegedTempDir shared_;
   testing::TempDir site_;
   testing::TempDir work_;
   testing::ScopedEnv env_;
@@ -114,7 +111,7 @@ class OtherUsers : public ::testing::Test {
 
 TEST_F(OtherUsers, ANameTakenInTheSharedTemporaryFolderNeverKeepsAnInstallOut) {
   publish(std::string(kInstallerPath));
-  const fs::path theirs = kSharedTemp / "theirs";
+  const fs::path theirs = shared_.path() / "theirs";
   struct Case {
     std::string what;
     std::function<bool()> take;  // run as the other user
@@ -134,7 +131,7 @@ TEST_F(OtherUsers, ANameTakenInTheSharedTemporaryFolderNeverKeepsAnInstallOut) {
        theirs},
   };
   for (const Case& c : cases) {
-    clear_shared_names();
+    clear_shared_folder();
     fs::remove_all(folder());
     as_other_user(c.take);
 
