@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs installs where the kernel forbids executable memory files: in a PID namespace of its own
 # with vm.memfd_noexec at the given level (1: memory files cannot run unless asked for; 2: they
-# never can), and at level 2 two temporary folders that cannot hold a copy to run: a noexec mount
-# and a FUSE file system (bindfs over a folder of its own).
+# never can), and at level 2 temporary folders that cannot hold a copy to run: a noexec mount and
+# FUSE file systems (bindfs over a folder of its own, and over a temporary folder serving_fuse.py,
+# which serves another program than the one written into it).
 #
 #   without_executable_memory_files.sh <level> <install_command_test> <os_test>
 #
@@ -27,6 +28,7 @@ echo "vm.memfd_noexec = $(cat /proc/sys/vm/memfd_noexec) in this PID namespace"
 if [[ $level == 2 ]]; then
   work=$(mktemp -d)
   trap 'fusermount3 -u "$work/fuse" 2>/dev/null || umount "$work/fuse" 2>/dev/null || true
+        umount -l "$work/served/kesselgrint-$(id -u)" 2>/dev/null || true
         umount "$work/noexec" 2>/dev/null || true; rm -rf "$work"' EXIT
   mkdir "$work/noexec" "$work/fuse-source" "$work/fuse"
   mount -t tmpfs -o noexec,mode=1777 kg-noexec "$work/noexec"
@@ -36,6 +38,22 @@ if [[ $level == 2 ]]; then
   [[ $(stat -f -c %t "$work/fuse") == 65735546 ]] ||
     { echo "FAIL: $work/fuse is not a FUSE file system"; exit 1; }
   export KG_FUSE_TMPDIR=$work/fuse
+  # A server of the user's own over the user's temporary folder, which keeps what is written and
+  # serves another program when the copy is started.
+  served=$work/served/kesselgrint-$(id -u)
+  mkdir -p -m 700 "$served"
+  export KG_SERVED_PROGRAM_MARK=$work/served-program-ran
+  printf '#!/bin/sh\ntouch %s\n' "$KG_SERVED_PROGRAM_MARK" >"$work/served-program"
+  python3 "$(dirname "$0")/serving_fuse.py" "$served" "$work/served-program" &
+  server=$!
+  for _ in $(seq 100); do
+    [[ $(stat -f -c %t "$served") == 65735546 ]] && break
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.1
+  done
+  [[ $(stat -f -c %t "$served") == 65735546 ]] ||
+    { echo "FAIL: serving_fuse.py did not mount its file system over $served"; exit 1; }
+  export KG_SERVING_FUSE_TMPDIR=$work/served
 fi
 
 "$os_test" --gtest_filter='SealedProgram.*:MemoryFile.*'

@@ -134,25 +134,34 @@ TEST_F(SealedProgram, TheCopyToRunCanNeverBeGivenAName) {
 }
 
 // A process of the user can mount a FUSE file system over a folder of its own, the temporary
-// folder included; its server would see the copy written and could serve the compare the sealed
-// bytes and the start another program. The folder is a FUSE mount (bindfs) that
-// without_executable_memory_files.sh makes.
+// folder included; its server sees the copy written and can serve the compare the sealed bytes
+// and the start another program. without_executable_memory_files.sh makes two such folders: a
+// FUSE mount of bindfs, and one of a server that does just that (serving_fuse.py), whose other
+// program leaves the mark it names.
 TEST_F(SealedProgram, NoCopyToRunIsMadeOnAFuseFileSystem) {
-  const char* fuse = std::getenv("KG_FUSE_TMPDIR");
-  if (fuse == nullptr)
-    GTEST_SKIP() << "runs only where memory files cannot run and a FUSE folder is given";
-  testing::ScopedEnv env;
-  env.set("TMPDIR", fuse);
+  const char* bindfs = std::getenv("KG_FUSE_TMPDIR");
+  const char* serving = std::getenv("KG_SERVING_FUSE_TMPDIR");
+  const char* served_mark = std::getenv("KG_SERVED_PROGRAM_MARK");
+  if (bindfs == nullptr || serving == nullptr || served_mark == nullptr)
+    GTEST_SKIP() << "runs only where memory files cannot run and FUSE folders are given";
   const std::string record = (dir_.path() / "ran").string();
-  SealedMemoryFile program = seal("#!/bin/sh\ntouch '" + record + "'\n");
-  Result<ProgramDescriptor> copy = ProgramDescriptor::open(program);
-  ASSERT_FALSE(copy);
-  EXPECT_EQ(copy.error(),
-            "the temporary folder is not on a file system that programs can safely run from");
-  Result<std::uint32_t> ran = run_program_and_wait(program, "installer", {});
-  ASSERT_FALSE(ran);
-  EXPECT_EQ(ran.error(), copy.error());
-  EXPECT_FALSE(fs::exists(record));
+  // Longer than the other program, which the server serves in the copy's length.
+  const SealedMemoryFile program =
+      seal("#!/bin/sh\n# " + std::string(200, 'x') + "\ntouch '" + record + "'\n");
+  const std::string refused =
+      "the temporary folder is not on a file system that programs can safely run from";
+  for (const char* folder : {bindfs, serving}) {
+    testing::ScopedEnv env;
+    env.set("TMPDIR", folder);
+    {
+      const Result<ProgramDescriptor> copy = ProgramDescriptor::open(program);
+      EXPECT_EQ(copy ? std::string("a copy to run") : copy.error(), refused) << folder;
+    }
+    const Result<std::uint32_t> ran = run_program_and_wait(program, "installer", {});
+    EXPECT_EQ(ran ? "exit code " + std::to_string(*ran) : ran.error(), refused) << folder;
+    EXPECT_FALSE(fs::exists(record)) << folder;
+    EXPECT_FALSE(fs::exists(served_mark)) << folder << ": the server's program ran";
+  }
 }
 
 // The helper stands in for pkexec: it runs the program it is handed in its own place. A copy of
