@@ -16,31 +16,17 @@
 # the unprivileged user can reach).
 set -euo pipefail
 
-skip() {
-  echo "skipped: $*"
-  exit 77
-}
-
-if [[ -z "${KG_IN_XVFB:-}" ]]; then
-  (($# == 2)) || {
-    echo "usage: $0 <program with the test page> <folder for screenshots>" >&2
-    exit 2
-  }
-  ((EUID == 0)) || skip "the planted programs test needs root to run as two other users"
-  unshare --mount --pid --fork --mount-proc --kill-child true 2>/dev/null ||
-    skip "unshare cannot make mount and PID namespaces here"
-  mkdir -p "$2"
-  export KG_IN_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-    unshare --mount --pid --fork --mount-proc --kill-child \
-    bash "$(realpath "$0")" "$(realpath "$1")" "$(realpath "$2")"
-fi
+# shellcheck source=../support/as_root_in_namespaces_under_xvfb.sh
+source "$(dirname "$0")/../support/as_root_in_namespaces_under_xvfb.sh" \
+  "the planted programs test needs root to run as two other users" "$@"
 
 test_page_program=$1
 # shellcheck disable=SC2034 # read by window_helpers.sh
 shots=$2
 # shellcheck source=../support/window_helpers.sh
 source "$(dirname "$0")/../support/window_helpers.sh"
+# shellcheck source=../support/test_page_helpers.sh
+source "$(dirname "$0")/../support/test_page_helpers.sh"
 user_place=
 trap 'stop_jobs; rm -rf "$user_place"' EXIT
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
@@ -97,24 +83,6 @@ start_test_page() {  # start_test_page <program> <log>
   check "the window appears" wait_for window_found setup_window
   check "the page's checks finish" wait_for all_checks_done
 }
-square() { echo $((X + 40 + $1 * 60 + 20)) $((Y + 120)); }
-all_checks_done() {
-  shot checks
-  local colour
-  for i in 0 1 2 3 4 5 6 7; do
-    colour=$(pixel checks $(square "$i"))
-    [[ $colour == "#00c000" || $colour == "#c00000" ]] || return 1
-  done
-}
-press() {  # press <x> <y>
-  geometry "$window" && click_at $((X + $1)) $((Y + $2))
-}
-answered() {  # answered <square> <shot>: the square shows a passed check
-  shot "$2"
-  pixel_is "$2" $(square "$1") "#00c000"
-}
-dialog_window() { find_window --onlyvisible --name '^Choose where to install KesselGrint$'; }
-found_dialog() { dialog=$(dialog_window); }
 window_process() {  # window_process <window>
   bounded xprop -id "$1" _NET_WM_PID | sed -n 's/.* = //p'
 }
