@@ -61,9 +61,13 @@ std::optional<std::string> read_bounded(int descriptor, std::size_t limit) {
   }
 }
 
-// The child's command line is `argv`; `added` is put in its environment.
-Result<ProgramReply> ask(const std::string& program, std::vector<std::string> argv,
+// Starts `program` under the name `name`, followed by `arguments`, with `added` put in its
+// environment.
+Result<ProgramReply> ask(const std::string& program, const std::string& name,
+                         const std::vector<std::string>& arguments,
                          const std::vector<std::string>& added, std::size_t output_limit) {
+  std::vector<std::string> argv{name};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
   if (!fits_system_call(program) || !all_fit_system_call(argv) || !all_fit_system_call(added))
     return invalid_argument();
   Pipe lifeline;
@@ -92,17 +96,13 @@ Result<ProgramReply> ask(const std::string& program, std::vector<std::string> ar
 Result<ProgramReply> ask_program(const std::string& program,
                                  const std::vector<std::string>& arguments,
                                  std::size_t output_limit) {
-  std::vector<std::string> argv{program};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return ask(program, std::move(argv), {}, output_limit);
+  return ask(program, program, arguments, {}, output_limit);
 }
 
 Result<ProgramReply> ask_this_program(const std::string& name, const std::string& role,
                                       const std::vector<std::string>& arguments,
                                       std::size_t output_limit) {
-  std::vector<std::string> argv{name};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return ask(std::string(kThisProgram), std::move(argv), {role}, output_limit);
+  return ask(std::string(kThisProgram), name, arguments, {role}, output_limit);
 }
 
 }  // namespace kg::os

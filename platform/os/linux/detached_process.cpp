@@ -50,8 +50,8 @@ std::optional<std::string> beside_this_one(const std::string& name) {
   if (::lstat(self.parent_path().c_str(), &folder_info) != 0 || !S_ISDIR(folder_info.st_mode) ||
       !written_only_by_root_or_user(folder_info))
     return std::nullopt;
-  if (::stat(file.c_str(), &file_info) != 0 || !written_only_by_root_or_user(file_info) ||
-      !is_executable_file(file))
+  if (::stat(file.c_str(), &file_info) != 0 || !S_ISREG(file_info.st_mode) ||
+      !written_only_by_root_or_user(file_info) || ::access(file.c_str(), X_OK) != 0)
     return std::nullopt;
   return file.string();
 }
