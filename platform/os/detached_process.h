@@ -24,8 +24,8 @@ struct ProcessStart {
 Status start_detached(const ProcessStart& start);
 
 // Where a bare program name is found: the folder of this program's executable, where that
-// folder and the file can be written by no one but root and this process's user, then each folder
-// of PATH; none when it is found nowhere.
+// folder and the file can be written by no one but root and this process's user, then each
+// absolute folder of PATH (an empty or relative entry is skipped); none when it is found nowhere.
 std::optional<std::string> find_program(const std::string& name);
 
 }  // namespace kg::os

@@ -68,7 +68,9 @@ std::optional<std::string> find_program(const std::string& name) {
   while (!folders.empty()) {
     const std::size_t end = std::min(folders.find(':'), folders.size());
     const std::string_view folder = folders.substr(0, end);
-    if (!folder.empty() && is_executable_file(std::filesystem::path(folder) / name)) {
+    // An empty or relative entry names the working folder, which may be anyone's (a shared
+    // folder the program was started from): only absolute entries are searched.
+    if (folder.starts_with('/') && is_executable_file(std::filesystem::path(folder) / name)) {
       return (std::filesystem::path(folder) / name).string();
     }
     folders.remove_prefix(std::min(end + 1, folders.size()));

@@ -13,7 +13,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/os/asked_program.h"
 #include "tests/support/temp_dir.h"
@@ -148,6 +150,61 @@ TEST(Process, OwnFolderOnlyWhereNoOtherUserCanWriteIt) {
     EXPECT_EQ(found->exit_code, 0u);
     EXPECT_EQ(found->output, test.beside ? tool.string() : on_path);
   }
+}
+
+// An empty or relative PATH entry names the working folder, which may be a shared one (a file
+// manager starts a program from the folder that holds it): another user's program planted there
+// is never found. The probe runs as the unprivileged user in a shared folder (root's, 1777) where
+// the other user has put "tool" and "bin/tool".
+TEST(Process, OnlyAbsolutePathEntriesAreSearched) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "making files of other users needs root";
+  const testing::UnprivilegedTempDir place;
+  if (const std::optional<std::string> reason = place.why_unreachable())
+    GTEST_SKIP() << *reason;
+  constexpr uid_t kUser = testing::kUnprivilegedUser;
+  const fs::path probe = place.path() / "own" / "probe";
+  fs::create_directories(probe.parent_path());
+  ASSERT_TRUE(fs::copy_file(KG_FIND_PROGRAM_PROBE, probe));
+  fs::permissions(probe, fs::perms(0755));
+  const std::string on_path = place.write("path/tool", "#!/bin/sh\n");
+  fs::permissions(on_path, fs::perms(0755));
+  testing::give_to_unprivileged_user(place.path());
+
+  const fs::path shared = place.mkdir("shared");
+  ASSERT_EQ(::chown(shared.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(testing::wait_for_child(testing::start_child_as(
+                testing::kOtherUser,
+                [&] {
+                  for (const fs::path& planted : {shared / "tool", shared / "bin" / "tool"}) {
+                    std::error_code error;
+                    fs::create_directories(planted.parent_path(), error);
+                    std::ofstream(planted) << "#!/bin/sh\n";
+                    if (::chmod(planted.c_str(), 0755) != 0)
+                      return 1;
+                  }
+                  return 0;
+                })),
+            0);
+
+  const std::string absolute = fs::path(on_path).parent_path().string();
+  const std::vector<std::string> entries = {".", "bin", "./bin", ""};
+  testing::ScopedEnv env;
+  const fs::path previous = fs::current_path();
+  fs::current_path(shared);
+  for (const std::string& entry : entries) {
+    SCOPED_TRACE("PATH begins with \"" + entry + "\"");
+    env.set("PATH", entry + ":" + absolute);
+    const Result<ProgramReply> found =
+        ask_program("/usr/bin/setpriv",
+                    {"--reuid=" + std::to_string(kUser), "--regid=" + std::to_string(kUser),
+                     "--clear-groups", "--", probe.string(), "tool"},
+                    4096);
+    EXPECT_TRUE(found && found->exit_code == 0 && found->output == on_path)
+        << (found ? found->output.value_or("(too long)") : found.error());
+  }
+  fs::current_path(previous);
 }
 
 // In a fresh process of this test program (no thread made before, so no stack kept for reuse):

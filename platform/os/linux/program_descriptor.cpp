@@ -28,10 +28,11 @@ constexpr std::size_t kCompareBlock = std::size_t{1} << 20;
 
 // The file systems whose contents the kernel keeps itself, on a disk of the machine or in its
 // memory (EXT4_SUPER_MAGIC stands for ext2 and ext3 as well), and the kernel's overlay of such
-// file systems, as a container's root is, whose layers only root chooses (a user's own overlay,
-// fuse-overlayfs, is a FUSE file system). On any other, a server process or another machine may
-// answer the reads: it could give the read-back compare the sealed bytes and the program's start
-// others.
+// file systems, as a container's root is. A user can mount an overlay of layers of its own
+// choosing only in a user namespace of its own, into which no process of the user can move this
+// program once it runs (fuse-overlayfs, which a user can mount anywhere, is a FUSE file system).
+// On any other, a server process or another machine may answer the reads: it could give the
+// read-back compare the sealed bytes and the program's start others.
 constexpr std::array<std::uint32_t, 6> kKernelKept = {
     EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC, BTRFS_SUPER_MAGIC,
     F2FS_SUPER_MAGIC, TMPFS_MAGIC,     OVERLAYFS_SUPER_MAGIC,
