@@ -11,16 +11,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "setup/src/commands/command_test_fixture.h"
 #include "setup/src/commands/launch.h"
 #include "setup/src/install/install_command.h"
 #include "tests/release_server/release_server.h"
@@ -107,7 +110,7 @@ class OtherUsers : public ::testing::Test {
   }
 
   // The answer of the product's launch from `installed` ("null" or the error text), in a process
-  // of the user's own, as the program makes it.
+  // of the user's own, as the program makes it; whatever the launch started has ended by then.
   static std::string launch_as_user(const fs::path& installed) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
@@ -116,6 +119,10 @@ class OtherUsers : public ::testing::Test {
       ::alarm(60);
       testing::FakeApplication app;
       const Status started = launch_product(app, installed.string(), true);
+      // The launch's own thread reaps what it started; the process has children until then.
+      siginfo_t child{};
+      while (::waitid(P_ALL, 0, &child, WEXITED | WNOHANG | WNOWAIT) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
       const std::string answer = started ? "null" : started.error();
       return ::write(ends[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size())
                  ? 0
@@ -308,7 +315,9 @@ TEST_F(OtherUsers, OnADriveAnyoneMayWriteOnlyTheUsersOwnInstalledProductLaunches
     }
     // The user's own product starts, as the user, in its folder.
     EXPECT_EQ(launch_as_user(installed), "null") << c.what;
-    EXPECT_EQ(wait_for_file(installed / "launched.txt"), installed.string() + "\n--autostart=on\n")
+    std::ifstream launched(installed / "launched.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(launched), {}),
+              installed.string() + "\n--autostart=on\n")
         << c.what;
     struct stat info {};
     ASSERT_EQ(::stat((installed / "launched.txt").c_str(), &info), 0) << c.what;
