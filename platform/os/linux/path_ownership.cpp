@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <climits>
 #include <deque>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/os/linux/descriptor.h"
 #include "platform/os/linux/ownership.h"
