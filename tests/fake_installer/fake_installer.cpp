@@ -3,7 +3,8 @@
 // folder, the folder in the registry (HKCU\Software\KesselGrint\KesselGrint, default value), and
 // the shortcut "KesselGrint.lnk" on the Desktop. Other arguments end it with code 64 and no
 // install. The installed kesselgrint.exe is a script that records how it was started (its
-// folder, then its arguments) in launched.txt beside itself.
+// working folder, then its arguments) in launched.txt in its working folder,
+// moved into place once written.
 //
 // The environment steers it:
 //   KG_FAKE_INSTALLER_LOG      a file that receives its arguments, one per line, argv[0] first
@@ -52,7 +53,7 @@ void install(const fs::path& folder) {
   std::ofstream(product)
       << "#!/bin/sh\n"
          "# KesselGrint stand-in: records how it was started.\n"
-         "{ pwd; printf '%s\\n' \"$@\"; } > \"$(dirname \"$0\")/launched.txt\"\n";
+         "{ pwd; printf '%s\\n' \"$@\"; } > launched.part && mv launched.part launched.txt\n";
   fs::permissions(product, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec);
 

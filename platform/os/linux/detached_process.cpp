@@ -1,26 +1,19 @@
-// Detached children on Linux, started by spawn_child. A thread of our own reaps each child, so
-// none is left as a zombie. The thread is made before the child, so that a thread that cannot be
-// made is an error with no child started.
+// Detached children on Linux, started by spawn_child and reaped as reaped_child.h does it.
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 
 #include "platform/os/detached_process.h"
+#include "platform/os/linux/reaped_child.h"
 #include "platform/os/linux/spawn.h"
 #include "platform/os/linux/system_path.h"
 #include "platform/os/os_error.h"
-#include "platform/os/thread.h"
 
 namespace kg::os {
 namespace {
-
-// The reaper only waits for its child.
-constexpr std::size_t kReaperStack = 64 * 1024;
 
 bool is_executable_file(const std::filesystem::path& path) {
   std::error_code error;
@@ -99,19 +92,7 @@ Status start_detached(const ProcessStart& start) {
     return fail(os_error_text(error_code.value()));
   std::vector<std::string> argv = {program};
   argv.insert(argv.end(), start.arguments.begin(), start.arguments.end());
-  std::promise<pid_t> child;
-  Status reaper =
-      start_detached_thread("child-reaper", kReaperStack, [started = child.get_future().share()] {
-        if (const pid_t pid = started.get(); pid > 0)
-          ::waitpid(pid, nullptr, 0);
-      });
-  if (!reaper)
-    return reaper;
-  Result<pid_t, int> pid = spawn_child(program, std::move(argv), start.working_dir);
-  child.set_value(pid ? *pid : 0);
-  if (!pid)
-    return fail(os_error_text(pid.error()));
-  return {};
+  return start_reaped([&] { return spawn_child(program, std::move(argv), start.working_dir); });
 }
 
 }  // namespace kg::os

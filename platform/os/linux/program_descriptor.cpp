@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/os/awaited_process.h"
+#include "platform/os/linux/descriptor.h"
 #include "platform/os/os_error.h"
 #include "platform/os/temp_folder.h"
 
@@ -42,22 +43,6 @@ bool kernel_kept(const struct statfs& volume) {
   const auto type = static_cast<std::uint32_t>(volume.f_type);
   return std::find(kKernelKept.begin(), kKernelKept.end(), type) != kKernelKept.end();
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 Status fill(int target, int source, off_t size) {
   off_t offset = 0;

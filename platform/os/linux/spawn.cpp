@@ -112,10 +112,11 @@ Result<pid_t, int> spawn(const std::string& program, std::vector<std::string> ar
   return pid;
 }
 
-// The child's part of spawn_child_from: its signals as a new program expects them, the program
-// on descriptor 3, every descriptor past the standard ones closed by the exec, then the exec.
-[[noreturn]] void exec_in_child(int program, int report, char* const* argv, char* const* envp,
-                                const sigset_t& mask) {
+// The child's part of spawn_child_from: its signals as a new program expects them, its working
+// folder (`folder`, none when negative), the program on descriptor 3, every descriptor past the
+// standard ones closed by the exec, then the exec.
+[[noreturn]] void exec_in_child(int program, int folder, int report, char* const* argv,
+                                char* const* envp, const sigset_t& mask) {
   // The parent's handlers must not run in the child before the exec; ignored signals stay so.
   for (int signal = 1; signal < NSIG; ++signal) {
     struct sigaction action {};
@@ -127,7 +128,11 @@ Result<pid_t, int> spawn(const std::string& program, std::vector<std::string> ar
     }
   }
   int error = 0;
-  if (program != kChildProgramDescriptor && ::dup2(program, kChildProgramDescriptor) < 0)
+  // Before the program's descriptor takes number 3, which may be the folder's.
+  if (folder >= 0 && ::fchdir(folder) != 0)
+    error = errno;
+  if (error == 0 && program != kChildProgramDescriptor &&
+      ::dup2(program, kChildProgramDescriptor) < 0)
     error = errno;
   if (error == 0 && ::close_range(kChildProgramDescriptor, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
     error = errno;
@@ -172,7 +177,8 @@ Result<pid_t, int> spawn_child_with_streams(const std::string& program,
   return spawn(program, std::move(argv), {.streams = streams, .added_environment = added});
 }
 
-Result<pid_t, int> spawn_child_from(int descriptor, std::vector<std::string> argv) {
+Result<pid_t, int> spawn_child_from(int descriptor, std::vector<std::string> argv,
+                                    std::optional<int> working_folder) {
   if (!all_fit_system_call(argv))
     return fail(EINVAL);
   const std::vector<char*> pointers = pointers_to(argv);
@@ -195,7 +201,7 @@ Result<pid_t, int> spawn_child_from(int descriptor, std::vector<std::string> arg
   ::pthread_sigmask(SIG_SETMASK, &all, &previous);
   const pid_t pid = ::_Fork();
   if (pid == 0)
-    exec_in_child(descriptor, report, pointers.data(), envp, previous);
+    exec_in_child(descriptor, working_folder.value_or(-1), report, pointers.data(), envp, previous);
   const int fork_error = errno;
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   ::close(report);

@@ -33,8 +33,11 @@ Result<pid_t, int> spawn_child_handing(const std::string& program, std::vector<s
 // shut to other processes (process_shield.h). The child's copy of the descriptor is its
 // descriptor 3, closed by the start, so no descriptor of the program's file stays open in the
 // program that runs. A script is the one exception: the kernel hands its interpreter the path
-// /proc/self/fd/3 to read the script from, so a script keeps that descriptor open.
-Result<pid_t, int> spawn_child_from(int descriptor, std::vector<std::string> argv);
+// /proc/self/fd/3 to read the script from, so a script keeps that descriptor open. With
+// `working_folder`, the child changes to the folder open at that descriptor before the start, so
+// the program runs in that very folder, whatever its path leads to by then.
+Result<pid_t, int> spawn_child_from(int descriptor, std::vector<std::string> argv,
+                                    std::optional<int> working_folder = std::nullopt);
 
 // Descriptors of this process that become the child's standard input and output.
 struct StandardStreams {

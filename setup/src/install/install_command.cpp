@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/os/file_lock.h"
+#include "platform/os/path_ownership.h"
 #include "platform/os/path_text.h"
 #include "platform/os/temp_folder.h"
 #include "platform/shell/calls/arguments.h"
@@ -33,6 +34,11 @@ constexpr std::string_view kInstallerLabel = "KesselGrint installer";
 runtime::Task<Status> install(shell::Application& app, std::string path, bool desktop,
                               const InstallSettings& settings) {
   runtime::Runtime& runtime = app.runtime();
+  // Another user could change what is installed there, or have the installer run, elevated or
+  // not, in a folder of its own. Asked before anything is downloaded, and again before the
+  // installer starts, for a folder made meanwhile.
+  if (os::another_user_holds(path))
+    co_return fail(std::string(kInstallFolderOfAnotherUser));
   const Result<std::string> temp_folder = os::user_temp_folder();
   if (!temp_folder)
     co_return fail(temp_folder.error());
@@ -114,6 +120,8 @@ runtime::Task<Status> install(shell::Application& app, std::string path, bool de
       stage_installer(std::move(*downloaded), installer_file_name(*manifest, *temp_folder));
   if (!staged)
     co_return fail(staged.error());
+  if (os::another_user_holds(path))
+    co_return fail(std::string(kInstallFolderOfAnotherUser));
   emit_progress(app, "install", 0, 0);
   const bool elevate = !write_test(path);
 

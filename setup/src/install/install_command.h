@@ -10,6 +10,11 @@
 namespace kg::setup {
 
 inline constexpr std::string_view kInstallAlreadyRunning = "another install is already running";
+// The answer for an install folder that exists and belongs to another user than the user and
+// root, or that a link of such a user's leads to (os::another_user_holds): given before the
+// release manifest is asked for, and again before the installer starts.
+inline constexpr std::string_view kInstallFolderOfAnotherUser =
+    "the install folder belongs to another user";
 
 // What one install talks to. The program always uses the defaults; tests point the client at a
 // loopback server and the run at fixtures of their own.
