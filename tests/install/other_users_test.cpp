@@ -2,8 +2,9 @@
 // would use in a shared temporary folder (root's, mode 1777, as /tmp is): a folder of its own
 // that anyone may write, or a link to one. The install, run as the unprivileged user in a
 // process of its own (shielded_install), still installs, puts nothing into what the other user
-// made, and two copies of the user's still exclude each other. Only root makes processes of two
-// users: skipped otherwise.
+// made, and two copies of the user's still exclude each other; nor does a folder that the other
+// user makes and removes at the name over and over refuse an install. Only root makes processes of
+// two users: skipped otherwise.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "tests/release_server/release_server.h"
 #include "tests/support/install_home.h"
 #include "tests/support/install_process.h"
+#include "tests/support/name_racer.h"
 #include "tests/support/signed_release.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged_child.h"
@@ -163,6 +165,22 @@ TEST_F(OtherUsers, TwoCopiesStillExcludeEachOther) {
   EXPECT_EQ(second_answer, "another install is already running");
   EXPECT_EQ(first_answer, "null");
   EXPECT_TRUE(fs::is_empty(taken_name()));
+}
+
+// Another user makes and removes a folder at the name over and over, in several processes, while
+// the user installs again and again, the user's folder at the name removed before each install,
+// as a cleaner of /tmp removes it: every install reaches its end.
+TEST_F(OtherUsers, ANameAnotherUserKeepsChangingNeverRefusesAnInstall) {
+  publish(std::string(kInstallerPath));
+  const testing::NameRacer racer(taken_name(), testing::kOtherUser);
+  constexpr int kInstalls = 20;
+  for (int i = 0; i < kInstalls; ++i) {
+    testing::remove_entries_of(testing::kUnprivilegedUser, shared_.path());
+    fs::remove_all(folder());
+    testing::InstallProcess install(install_arguments());
+    EXPECT_EQ(answer_of(install), "null") << "install " << i;
+  }
+  EXPECT_TRUE(racer.running());
 }
 
 }  // namespace
