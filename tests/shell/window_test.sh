@@ -157,11 +157,11 @@ if [[ ${#as_user[@]} -gt 0 ]]; then
   echo "== another user who makes and removes a folder at that name over and over never keeps it from starting"
   # Several processes of the other user race for the name while the user starts the program again
   # and again, the user's folder at the name removed before each start, as a cleaner of /tmp
-  # removes it. Each racer ends by itself after 3 minutes at the latest.
+  # removes it. Each racer ends by itself after 5 minutes at the latest.
   rm -rf "$taken" "$shared/theirs"
   racers=()
   for _ in 1 2 3 4 5 6; do
-    "${as_other[@]}" timeout 180 /usr/bin/python3 -c '
+    "${as_other[@]}" timeout 300 /usr/bin/python3 -c '
 import os, sys
 name = sys.argv[1]
 while True:
@@ -189,12 +189,6 @@ while True:
     check "with exit code 0, got $code" test "$code" -eq 0
     ((code == 0)) || echo "its output: $(head -c 1000 "$work/start.err")"
   done
-  all_running() {
-    local pid
-    for pid; do
-      is_running "$pid" || return 1
-    done
-  }
   check "the other user raced for the name all along" all_running "${racers[@]}"
   kill "${racers[@]}"
   wait "${racers[@]}" 2>/dev/null || true
