@@ -10,8 +10,9 @@
 namespace kg::os {
 
 // The folder, created on first use. When its name is taken by something that is not a folder of
-// this user's own, a private folder with a fresh name beside it, the same one for the rest of
-// the process. Errors: the OS text of a step that failed (a missing or unwritable $TMPDIR).
+// this user's own, or what is there keeps changing, a private folder with a fresh name beside
+// it, the same one for the rest of the process. Errors: the OS text of a step that failed (a
+// missing or unwritable $TMPDIR).
 Result<std::string> user_temp_folder();
 
 // The folder `name` in `parent`, made private to the user (mode 0700) and created when missing.

@@ -3,7 +3,8 @@
 // before the user's first install, the name the program would use: a folder of its own that
 // anyone may write, or a link to one. The install, run as the unprivileged user in a process of
 // its own (shielded_install), still installs, puts nothing into what the other user made, and
-// two copies of the user's still exclude each other. On a drive that the users share it makes
+// two copies of the user's still exclude each other; nor does a folder that the other user makes
+// and removes at the name over and over refuse an install. On a drive that the users share it makes
 // the install folder its own, before the install or while it downloads, or swaps the installed
 // folder for one of its own afterwards: the install is refused before its installer runs, and
 // the launch before anything starts; the user's own folder there installs and launches. Only
@@ -30,6 +31,7 @@
 #include "tests/support/fake_application.h"
 #include "tests/support/install_home.h"
 #include "tests/support/install_process.h"
+#include "tests/support/name_racer.h"
 #include "tests/support/signed_release.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged_child.h"
@@ -327,6 +329,22 @@ TEST_F(OtherUsers, OnADriveAnyoneMayWriteOnlyTheUsersOwnInstalledProductLaunches
     EXPECT_EQ(launch_as_user(installed), kProductOfAnotherUser) << c.what;
     EXPECT_FALSE(fs::exists(ran)) << c.what;
   }
+}
+
+// Another user makes and removes a folder at the name over and over, in several processes, while
+// the user installs again and again, the user's folder at the name removed before each install,
+// as a cleaner of /tmp removes it: every install reaches its end.
+TEST_F(OtherUsers, ANameAnotherUserKeepsChangingNeverRefusesAnInstall) {
+  publish(std::string(kInstallerPath));
+  const testing::NameRacer racer(taken_name(), testing::kOtherUser);
+  constexpr int kInstalls = 20;
+  for (int i = 0; i < kInstalls; ++i) {
+    testing::remove_entries_of(testing::kUnprivilegedUser, shared_.path());
+    fs::remove_all(folder());
+    testing::InstallProcess install(install_arguments());
+    EXPECT_EQ(answer_of(install), "null") << "install " << i;
+  }
+  EXPECT_TRUE(racer.running());
 }
 
 }  // namespace

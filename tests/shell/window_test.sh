@@ -153,6 +153,45 @@ if [[ ${#as_user[@]} -gt 0 ]]; then
     check "with exit code 0, got $code" test "$code" -eq 0
     check "nothing in the other user's folder" test -z "$(ls -A "$watched")"
   done
+
+  echo "== another user who makes and removes a folder at that name over and over never keeps it from starting"
+  # Several processes of the other user race for the name while the user starts the program again
+  # and again, the user's folder at the name removed before each start, as a cleaner of /tmp
+  # removes it. Each racer ends by itself after 5 minutes at the latest.
+  rm -rf "$taken" "$shared/theirs"
+  racers=()
+  for _ in 1 2 3 4 5 6; do
+    "${as_other[@]}" timeout 300 /usr/bin/python3 -c '
+import os, sys
+name = sys.argv[1]
+while True:
+    try:
+        os.mkdir(name, 0o700)
+    except OSError:
+        pass
+    try:
+        os.rmdir(name)
+    except OSError:
+        pass
+' "$taken" &
+    racers+=($!)
+  done
+  starts=20
+  for ((start = 1; start <= starts; start++)); do
+    find "$shared" -mindepth 1 -maxdepth 1 -user 65534 -exec rm -rf {} + 2>/dev/null || true
+    unprivileged env TMPDIR="$shared" "$user_home/kesselgrint-setup" 2>"$work/start.err" &
+    pid=$!
+    shown_or_ended() { window_found setup_window || ! is_running "$pid"; }
+    wait_for shown_or_ended
+    check "start $start of $starts: the window appears" window_found setup_window
+    check "the page's close button ends the program" click_until "$window" 856 22 ended
+    code=$(exit_code_of "$pid")
+    check "with exit code 0, got $code" test "$code" -eq 0
+    ((code == 0)) || echo "its output: $(head -c 1000 "$work/start.err")"
+  done
+  check "the other user raced for the name all along" all_running "${racers[@]}"
+  kill "${racers[@]}"
+  wait "${racers[@]}" 2>/dev/null || true
 fi
 
 echo "== the program with the test page, as the unprivileged user; its command line is ignored"

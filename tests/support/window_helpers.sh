@@ -233,6 +233,12 @@ none_running() {  # none_running <pid...>
     ! is_running "$pid" || return 1
   done
 }
+all_running() {  # all_running <pid...>
+  local pid
+  for pid; do
+    is_running "$pid" || return 1
+  done
+}
 # A fresh folder (mode 0711) that the user a command prefix runs as (none: this user) can pass
 # through, made in the first of the temporary folder, /tmp, /var/tmp and /dev/shm it can reach; a
 # private temporary folder (mode 0700, as mktemp -d makes it) is closed to another user. Prints its

@@ -2,15 +2,17 @@
 // directly in the world-writable folder but the user's own folders: a link or another user's
 // folder at the name is never used, since whoever put it there could plant or read files in it.
 // Another user can take the name first, though, which Windows, where every user's temporary
-// folder is private, never allows; so then the process makes a folder of its own with a fresh
-// random name beside it ("kesselgrint-<uid>-XXXXXX", by mkdtemp, which no one can have taken
-// before), and keeps it for every later use.
+// folder is private, never allows, or make and remove a folder there over and over; so then the
+// process makes a folder of its own with a fresh random name beside it
+// ("kesselgrint-<uid>-XXXXXX", by mkdtemp, which no one can have taken before), and keeps it for
+// every later use.
 //
 // Claims that must bind all of the user's copies cannot live there, since TMPDIR may differ from
 // one copy to the next, nor anywhere another user can take a name. They live in "kesselgrint" in
 // $XDG_RUNTIME_DIR, the user's own runtime folder that the session manager makes for every
 // session of the user alike (owned by the user, mode 0700, emptied when the user's last session
 // ends), and without one in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache).
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,23 +44,51 @@ std::string user_folder_name() {
 // What became of making a folder private to the user.
 struct Claim {
   int error = 0;       // 0 when the folder is the user's own, with mode 0700
-  bool taken = false;  // the name is held by a link, by something that is not a folder or by
-                       // another user's folder
+  bool taken = false;  // the name is held by a link, by something that is not a folder, by
+                       // another user's folder, or by whoever keeps changing what is there
 };
 
-Claim claim_private_folder(const std::string& folder) {
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-    return {.error = errno};
+// How often the name is tried again when what was there at the mkdir is gone when it is looked
+// at (another user making and removing a folder at the name over and over); after that the name
+// counts as taken, and the stand-in serves.
+constexpr int kClaimTries = 4;
+
+// Checks what `object` (a descriptor of what is at the name) is, and closes it to others when it
+// is the user's own folder. Through the descriptor both reach one object, whatever takes the
+// name meanwhile, and the change of mode never follows a link.
+Claim claim_object(int object) {
   struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0)
+  if (::fstat(object, &info) != 0)
     return {.error = errno};
   if (!S_ISDIR(info.st_mode))
     return {.error = ENOTDIR, .taken = true};
   if (info.st_uid != ::geteuid())
     return {.error = EACCES, .taken = true};
-  if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
+  // A descriptor that only names an object (O_PATH) cannot change its mode; its link in
+  // /proc/self/fd reaches the object itself.
+  const std::string self = "/proc/self/fd/" + std::to_string(object);
+  if ((info.st_mode & 077) != 0 && ::chmod(self.c_str(), 0700) != 0)
     return {.error = errno};
   return {};
+}
+
+Claim claim_private_folder(const std::string& folder) {
+  for (int tries = 0; tries < kClaimTries; ++tries) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+      return {.error = errno};
+    // What is at the name, as an object only (O_PATH): a link itself rather than what it leads
+    // to, nothing that reacts to an open (a FIFO, a device), and no right to read it needed.
+    const int object = ::open(folder.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (object >= 0) {
+      const Claim claim = claim_object(object);
+      ::close(object);
+      return claim;
+    }
+    if (errno != ENOENT)
+      return {.error = errno};
+    // Gone since the mkdir: whoever held the name has let it go.
+  }
+  return {.error = ENOENT, .taken = true};
 }
 
 // The folder that stands in for `taken` in this process: made once, with a fresh name beside it,

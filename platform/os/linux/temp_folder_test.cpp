@@ -4,12 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "tests/support/name_racer.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged_child.h"
+#include "tests/support/unprivileged_temp_dir.h"
 
 namespace kg::os {
 namespace {
@@ -91,6 +97,46 @@ TEST(UserTempFolder, ANameTakenByAnotherIsNeverUsed) {
       EXPECT_TRUE(fs::is_empty(name)) << c.what;
     }
   }
+}
+
+// Another user makes and removes a folder at the name over and over, in several processes, while
+// the user claims the temporary folder many times, each time in a fresh process and with the
+// user's folder at the name removed first, as a cleaner of /tmp removes it: every claim gets a
+// private folder of the user's own.
+TEST(UserTempFolder, ANameAnotherUserKeepsChangingNeverFailsAClaim) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "only root makes processes of two users";
+  testing::UnprivilegedTempDir shared;
+  if (const std::optional<std::string> reason = shared.why_unreachable())
+    GTEST_SKIP() << *reason;
+  fs::permissions(shared.path(), fs::perms::all | fs::perms::sticky_bit);
+  testing::ScopedEnv env;
+  env.set("TMPDIR", shared.str());
+  const fs::path name =
+      shared.path() / ("kesselgrint-" + std::to_string(testing::kUnprivilegedUser));
+  const testing::NameRacer racer(name, testing::kOtherUser);
+
+  constexpr int kClaims = 200;
+  int failed = 0;
+  for (int i = 0; i < kClaims; ++i) {
+    testing::remove_entries_of(testing::kUnprivilegedUser, shared.path());
+    const int code = testing::run_in_unprivileged_child([&shared] {
+      const Result<std::string> folder = user_temp_folder();
+      if (!folder) {
+        std::fprintf(stderr, "no folder: %s\n", folder.error().c_str());
+        return 1;
+      }
+      struct stat info {};
+      return fs::path(*folder).parent_path() == shared.path() &&
+                     ::lstat(folder->c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+                     info.st_uid == ::geteuid() && (info.st_mode & 0777) == 0700
+                 ? 0
+                 : 2;
+    });
+    failed += code == 0 ? 0 : 1;
+  }
+  EXPECT_EQ(failed, 0) << "claims that failed, of " << kClaims;
+  EXPECT_TRUE(racer.running());
 }
 
 TEST(UserTempFolder, AMissingOrRelativeTmpdir) {
