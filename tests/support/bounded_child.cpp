@@ -3,15 +3,30 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
+#include <string>
 #include <utility>
 
 #include "tests/support/unprivileged_child.h"
 
 namespace kg::testing {
+namespace {
+
+// A figure of this process's from /proc/self/status, in KiB ("VmHWM", "VmSize"); -1 when absent.
+long status_kib(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(field + ":"))
+      return std::stol(line.substr(field.size() + 1));
+  }
+  return -1;
+}
+
+}  // namespace
 
 std::function<int()> within_time_limit(std::function<int()> body) {
-  return [body = std::move(body)] {
+  return [body = std::move(body)]() noexcept {
     ::alarm(kHangLimitSeconds);
     return body();
   };
@@ -32,13 +47,12 @@ int run_in_capped_child(const std::function<int()>& body, std::size_t room) {
   return child < 0 ? -1 : wait_for_child(child);
 }
 
-long status_kib(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with(field + ":"))
-      return std::stol(line.substr(field.size() + 1));
-  }
-  return -1;
+std::string child_end_text(int code) {
+  if (code == 128 + SIGALRM)
+    return "still running after " + std::to_string(kHangLimitSeconds) + " s, so ended";
+  if (code > 128)
+    return "ended by signal " + std::to_string(code - 128);
+  return "exit code " + std::to_string(code);
 }
 
 long peak_memory_growth_kib(const std::function<void()>& work) {

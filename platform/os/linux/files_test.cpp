@@ -63,7 +63,7 @@ TEST(Files, CreateEmptyFileNeverWaitsForAReader) {
         return !created && created.error() == "No such device or address (os error 6)" ? 0 : 1;
       },
       std::size_t{64} << 20);
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, 0) << testing::child_end_text(code);
 }
 
 TEST(Files, FreeSpaceAndWholeFile) {
@@ -114,7 +114,8 @@ TEST(Files, ReadWholeFileReadsRegularFilesUpToTheBound) {
           return (read ? *read : read.error()) == c.expected ? 0 : 1;
         },
         std::size_t{512} << 20);
-    EXPECT_EQ(code, 0) << c.path << " within " << c.bound << " bytes";
+    EXPECT_EQ(code, 0) << c.path << " within " << c.bound
+                       << " bytes: " << testing::child_end_text(code);
   }
   const Result<std::string> mounts = read_whole_file("/proc/self/mountinfo", 16 << 20);
   ASSERT_TRUE(mounts);

@@ -36,8 +36,9 @@ TEST(KnownFolders, DesktopFromTheUserDirsFileElseHome) {
 }
 
 // A named pipe at the file's name would keep the lookup waiting for a writer for ever, a link to
-// /dev/zero would fill the memory with one line: the lookup passes over both at once. It runs in
-// a child with a time limit and 512 MiB of room.
+// /dev/zero would fill the memory with one line: the lookup passes over both at once, and its
+// peak resident memory grows by 16 MiB at most. It runs in a child with a time limit and 512 MiB
+// of room.
 TEST(KnownFolders, DesktopLookupPassesOverSpecialFiles) {
   testing::TempDir dir;
   testing::ScopedEnv env;
@@ -51,8 +52,13 @@ TEST(KnownFolders, DesktopLookupPassesOverSpecialFiles) {
     std::filesystem::remove(file);
     ASSERT_TRUE(make()) << what;
     const int code = testing::run_in_capped_child(
-        [] { return desktop_folder() == "/home/kg/Desktop" ? 0 : 1; }, std::size_t{512} << 20);
-    EXPECT_EQ(code, 0) << what;
+        [] {
+          std::optional<std::string> desktop;
+          const long grown = testing::peak_memory_growth_kib([&] { desktop = desktop_folder(); });
+          return desktop == "/home/kg/Desktop" && grown >= 0 && grown <= (16 << 10) ? 0 : 1;
+        },
+        std::size_t{512} << 20);
+    EXPECT_EQ(code, 0) << what << ": " << testing::child_end_text(code);
   }
 }
 

@@ -95,7 +95,7 @@ TEST_F(SharedGamesDrive, AnotherUsersPipeAtTheWriteTestsNameNeverHoldsAnAnswer) 
                      : 2;
         })));
     EXPECT_EQ(code, 0) << c.command << (c.pipe ? " with" : " without") << " the pipe"
-                       << (code == testing::kHungChild ? ": no answer within the time limit" : "");
+                       << ": " << testing::child_end_text(code);
   }
 }
 

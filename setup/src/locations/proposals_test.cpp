@@ -211,7 +211,7 @@ TEST_F(Proposals, HugeInstalledFolderValuesAnswerWithinBoundedMemory) {
        {off_t{64} << 20, (off_t{1} << 30) + 10, (off_t{1} << 32) - 2, (off_t{1} << 32) + 10}) {
     ASSERT_EQ(::truncate(value.c_str(), 4 + data), 0);
     const int code = info_in_capped_child([](const SetupInfo& info) { return !info.installed; });
-    EXPECT_EQ(code, 0) << "value of " << data << " bytes";
+    EXPECT_EQ(code, 0) << "value of " << data << " bytes: " << testing::child_end_text(code);
   }
 }
 
@@ -257,7 +257,7 @@ TEST_F(Proposals, AGameListThatIsNoFileAnswersAtOnceWithTheOtherProposals) {
              (info.next_to_lol ? std::optional(info.next_to_lol->path) : std::nullopt) ==
                  c.beside_game;
     });
-    EXPECT_EQ(code, 0) << c.what;
+    EXPECT_EQ(code, 0) << c.what << ": " << testing::child_end_text(code);
   }
 }
 
