@@ -21,7 +21,8 @@ constexpr std::size_t kFirstValueBuffer = 2048;
 // names no folder and is never read.
 constexpr std::size_t kMostFolderValueBytes = 65536;
 // A game list names a few games in a few hundred bytes each: a file past this is no game list.
-constexpr std::size_t kMostGameListBytes = std::size_t{4} << 20;
+// Its parse can take some 30 times its size.
+constexpr std::size_t kMostGameListBytes = std::size_t{1} << 20;
 
 std::string env_or(std::string_view name, std::string_view fallback) {
   return os::env_var(name).value_or(std::string(fallback));

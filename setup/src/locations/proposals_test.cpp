@@ -218,27 +218,30 @@ TEST_F(Proposals, HugeInstalledFolderValuesAnswerWithinBoundedMemory) {
 // Part of the game list's path is the ProgramData variable, so it can lead anywhere: a named pipe
 // there kept the lookup waiting for a writer for ever, and a link to /dev/zero or a sparse file
 // of 4 GiB filled the memory. None gives a proposal beside the game, and the other proposals
-// come at once all the same. A game list on another file system than the default folder (/proc
-// here) shows that the list is read where it is a file.
+// come at once all the same, as for a list past 1 MiB, far larger than any real one. A game list
+// on another file system than the default folder (/proc here) shows that the list is read where
+// it is a file.
 TEST_F(Proposals, AGameListThatIsNoFileAnswersAtOnceWithTheOtherProposals) {
   const std::string product = root_.mkdir("Apps/KesselGrint");
   root_.write("Apps/KesselGrint/kesselgrint.exe");
   set_installed(os::kRegSz, utf16(product));
   const fs::path list = root_.path() / "programdata/Riot Games/RiotClientInstalls.json";
   fs::create_directories(list.parent_path());
+  // A game list naming a game on /proc, padded with white space to `size` bytes.
+  const auto write_list = [&](std::size_t size) {
+    std::string text = game_list(R"("/proc/League of Legends/":"x")");
+    text.resize(size, ' ');
+    root_.write("programdata/Riot Games/RiotClientInstalls.json", text);
+    return true;
+  };
   struct Case {
     std::string what;
     std::function<bool()> make;
     std::optional<std::string> beside_game;
   };
   const std::vector<Case> cases = {
-      {"a game list",
-       [&] {
-         root_.write("programdata/Riot Games/RiotClientInstalls.json",
-                     game_list(R"("/proc/League of Legends/":"x")"));
-         return true;
-       },
-       "/proc/KesselGrint"},
+      {"a game list of 1 MiB", [&] { return write_list(1 << 20); }, "/proc/KesselGrint"},
+      {"a game list of 1 MiB and a byte", [&] { return write_list((1 << 20) + 1); }, std::nullopt},
       {"a named pipe", [&] { return ::mkfifo(list.c_str(), 0600) == 0; }, std::nullopt},
       {"a link to /dev/zero", [&] { return ::symlink("/dev/zero", list.c_str()) == 0; },
        std::nullopt},
