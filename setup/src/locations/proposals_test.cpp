@@ -215,13 +215,13 @@ TEST_F(Proposals, HugeInstalledFolderValuesAnswerWithinBoundedMemory) {
   }
 }
 
-// Part of the game list's path is the ProgramData variable, so it can lead anywhere: a named pipe
-// there kept the lookup waiting for a writer for ever, and a link to /dev/zero or a sparse file
-// of 4 GiB filled the memory. None gives a proposal beside the game, and the other proposals
+// The game list's path begins with the ProgramData variable, so it can lead anywhere: a named
+// pipe there kept the lookup waiting for a writer for ever, and a link to /dev/zero or a sparse
+// file of 4 GiB filled the memory. None gives a proposal beside the game, and the other proposals
 // come at once all the same, as for a list past 1 MiB, far larger than any real one. A game list
 // on another file system than the default folder (/proc here) shows that the list is read where
 // it is a file.
-TEST_F(Proposals, AGameListThatIsNoFileAnswersAtOnceWithTheOtherProposals) {
+TEST_F(Proposals, AGameListThatCannotBeReadAnswersAtOnceWithTheOtherProposals) {
   const std::string product = root_.mkdir("Apps/KesselGrint");
   root_.write("Apps/KesselGrint/kesselgrint.exe");
   set_installed(os::kRegSz, utf16(product));
