@@ -89,8 +89,8 @@ TEST_F(SharedGamesDrive, AnotherUsersPipeAtTheWriteTestsNameNeverHoldsAnAnswer) 
           const json body =
               answer && answer->ok ? json::parse(answer->json, nullptr, false) : json();
           const json folder = body.contains(c.folder) ? body[c.folder] : json();
-          return folder.is_object() && folder["path"] == beside_game() &&
-                         folder["writable"] == !c.pipe
+          return folder.is_object() && folder.value("path", "") == beside_game() &&
+                         folder.value("writable", c.pipe) == !c.pipe
                      ? 0
                      : 2;
         })));
