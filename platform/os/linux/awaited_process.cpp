@@ -50,6 +50,10 @@ bool is_script(const SealedMemoryFile& program) {
          start[0] == '#' && start[1] == '!';
 }
 
+// A process's name in /proc/<pid>/comm: at most 15 bytes and a line feed, with room for the
+// longer names a kernel may give.
+constexpr std::size_t kMostNameBytes = 256;
+
 // The name of an ended child that is not reaped yet; none when it cannot be read.
 std::optional<std::string> ended_child_name(pid_t pid) {
   siginfo_t info{};
@@ -57,7 +61,8 @@ std::optional<std::string> ended_child_name(pid_t pid) {
     if (errno != EINTR)
       return std::nullopt;
   }
-  Result<std::string> name = read_whole_file("/proc/" + std::to_string(pid) + "/comm");
+  Result<std::string> name =
+      read_whole_file("/proc/" + std::to_string(pid) + "/comm", kMostNameBytes);
   if (!name)
     return std::nullopt;
   if (name->ends_with('\n'))

@@ -1,6 +1,7 @@
 #include "platform/os/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "platform/os/detached_process.h"
 #include "platform/os/file_lock.h"
 #include "platform/os/os_error.h"
+#include "tests/support/bounded_child.h"
 #include "tests/support/temp_dir.h"
 
 namespace kg::os {
@@ -50,6 +52,20 @@ TEST(Files, CreateEmptyFileTruncatesButNeverFollowsALink) {
   EXPECT_FALSE(remove_file(planted.string()));
 }
 
+// A named pipe at the name that nobody reads would keep the open waiting for a reader.
+TEST(Files, CreateEmptyFileNeverWaitsForAReader) {
+  testing::TempDir dir;
+  const std::string pipe = (dir.path() / "pipe").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int code = testing::run_in_capped_child(
+      [&] {
+        const Status created = create_empty_file(pipe);
+        return !created && created.error() == "No such device or address (os error 6)" ? 0 : 1;
+      },
+      std::size_t{64} << 20);
+  EXPECT_EQ(code, 0) << testing::child_end_text(code);
+}
+
 TEST(Files, FreeSpaceAndWholeFile) {
   testing::TempDir dir;
   auto free = free_space_for_caller(dir.str());
@@ -58,8 +74,52 @@ TEST(Files, FreeSpaceAndWholeFile) {
   EXPECT_FALSE(free_space_for_caller((dir.path() / "missing").string()));
 
   const std::string file = dir.write("data", std::string("a\0b", 3));
-  EXPECT_EQ(*read_whole_file(file), std::string("a\0b", 3));
-  EXPECT_FALSE(read_whole_file((dir.path() / "missing").string()));
+  EXPECT_EQ(*read_whole_file(file, 3), std::string("a\0b", 3));
+  EXPECT_FALSE(read_whole_file((dir.path() / "missing").string(), 3));
+}
+
+// Only a regular file is read, and only up to the caller's bound, whatever its reported size:
+// a named pipe would wait for a writer for ever, /dev/zero and a large sparse file would fill
+// the memory. Each read runs in a child with a time limit and 512 MiB of room, which a read
+// without bound would use up.
+TEST(Files, ReadWholeFileReadsRegularFilesUpToTheBound) {
+  testing::TempDir dir;
+  const std::string pipe = (dir.path() / "pipe").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir.path() / "zeros");
+  const std::string sparse = dir.write("sparse");
+  ASSERT_EQ(::truncate(sparse.c_str(), off_t{4} << 30), 0);
+  const std::string large = dir.write("large", std::string(100000, 'x'));
+  const std::string too_large = "File too large (os error 27)";
+  const std::string refused = "Invalid argument (os error 22)";
+  struct Case {
+    std::string path;
+    std::size_t bound;
+    std::string expected;  // the content, or the error text
+  };
+  const std::vector<Case> cases = {
+      {pipe, 1 << 20, refused},
+      {(dir.path() / "zeros").string(), 1 << 20, refused},
+      {dir.str(), 1 << 20, refused},
+      {sparse, std::size_t{64} << 20, too_large},
+      {large, 100000, std::string(100000, 'x')},
+      {large, 99999, too_large},
+      // /proc's files report a size of 0: they are read to their end, within the bound.
+      {"/proc/self/mountinfo", 10, too_large},
+  };
+  for (const Case& c : cases) {
+    const int code = testing::run_in_capped_child(
+        [&] {
+          const Result<std::string> read = read_whole_file(c.path, c.bound);
+          return (read ? *read : read.error()) == c.expected ? 0 : 1;
+        },
+        std::size_t{512} << 20);
+    EXPECT_EQ(code, 0) << c.path << " within " << c.bound
+                       << " bytes: " << testing::child_end_text(code);
+  }
+  const Result<std::string> mounts = read_whole_file("/proc/self/mountinfo", 16 << 20);
+  ASSERT_TRUE(mounts);
+  EXPECT_TRUE(mounts->find(" - ") != std::string::npos && mounts->ends_with('\n')) << *mounts;
 }
 
 template <class T>
@@ -82,7 +142,7 @@ TEST(Files, APathWithANulIsAnInvalidArgument) {
       {"remove_file", [&] { return remove_file(file + nul); }},
       {"free_space_for_caller",
        [&] { return without_value(free_space_for_caller(dir.str() + nul)); }},
-      {"read_whole_file", [&] { return without_value(read_whole_file(file + nul)); }},
+      {"read_whole_file", [&] { return without_value(read_whole_file(file + nul, 100)); }},
       {"FileLock", [&] { return without_value(FileLock::try_acquire(dir.str() + "/lock" + nul)); }},
       {"program",
        [&] {

@@ -1,10 +1,12 @@
 // The Desktop on Linux is the XDG user directory DESKTOP: the XDG_DESKTOP_DIR line of
 // $XDG_CONFIG_HOME/user-dirs.dirs (else ~/.config/user-dirs.dirs), whose value is "$HOME/..." or
-// an absolute path; without one it is ~/Desktop.
+// an absolute path; without one it is ~/Desktop. The file is read as files.h reads a file whole:
+// a named pipe or a device there is passed over at once.
+#include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <string_view>
 
+#include "platform/os/files.h"
 #include "platform/os/known_folders.h"
 #include "platform/os/path_text.h"
 
@@ -19,22 +21,29 @@ std::optional<std::string> user_dirs_file(const std::string& home) {
   return join_path(join_path(home, ".config"), "user-dirs.dirs");
 }
 
-// The value of `XDG_DESKTOP_DIR="..."`, with "$HOME" expanded; none when the line is absent or
-// its value is neither absolute nor under $HOME.
+// The file holds a line for each of a few folders: one past this is not read.
+constexpr std::size_t kMostUserDirsBytes = std::size_t{1} << 20;
+
+// The value of `XDG_DESKTOP_DIR="..."`, with "$HOME" expanded; none when the file cannot be read
+// or the line is absent or its value is neither absolute nor under $HOME.
 std::optional<std::string> desktop_from_user_dirs(const std::string& file,
                                                   const std::string& home) {
-  std::ifstream in(file);
-  std::string line;
+  const Result<std::string> text = read_whole_file(file, kMostUserDirsBytes);
+  if (!text)
+    return std::nullopt;
   std::optional<std::string> found;
-  while (std::getline(in, line)) {
+  for (std::string_view rest = *text; !rest.empty();) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
     constexpr std::string_view kPrefix = "XDG_DESKTOP_DIR=\"";
     if (!line.starts_with(kPrefix) || !line.ends_with('"'))
       continue;
-    const std::string value = line.substr(kPrefix.size(), line.size() - kPrefix.size() - 1);
+    const std::string_view value = line.substr(kPrefix.size(), line.size() - kPrefix.size() - 1);
     if (value.starts_with("$HOME/") && !home.empty()) {
-      found = home + value.substr(5);
+      found = home + std::string(value.substr(5));
     } else if (value.starts_with('/')) {
-      found = value;
+      found = std::string(value);
     }
   }
   return found;

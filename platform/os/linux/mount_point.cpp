@@ -55,6 +55,9 @@ std::optional<std::string_view> mount_point_field(std::string_view line) {
   return fields[4];
 }
 
+// Far more than the table of any machine's mounts (a line takes about 100 to 200 bytes).
+constexpr std::size_t kMostMountTableBytes = std::size_t{16} << 20;
+
 bool holds(std::string_view point, std::string_view resolved) {
   if (point == "/")
     return resolved.starts_with('/');
@@ -88,7 +91,7 @@ Result<std::string> mount_point(const std::string& path) {
                                                              &std::free);
   if (!resolved)
     return fail(last_os_error_text());
-  auto table = read_whole_file("/proc/self/mountinfo");
+  auto table = read_whole_file("/proc/self/mountinfo", kMostMountTableBytes);
   if (!table)
     return fail(std::move(table).error());
   std::optional<std::string> point = longest_mount_point(*table, resolved.get());

@@ -17,6 +17,12 @@ namespace {
 
 constexpr std::string_view kGameMarker = "league of legends";
 constexpr std::size_t kFirstValueBuffer = 2048;
+// A folder's path has at most 32,767 UTF-16 units: with its NUL, 65,536 bytes. A longer value
+// names no folder and is never read.
+constexpr std::size_t kMostFolderValueBytes = 65536;
+// A game list names a few games in a few hundred bytes each: a file past this is no game list.
+// Its parse can take some 30 times its size.
+constexpr std::size_t kMostGameListBytes = std::size_t{1} << 20;
 
 std::string env_or(std::string_view name, std::string_view fallback) {
   return os::env_var(name).value_or(std::string(fallback));
@@ -36,7 +42,7 @@ std::string default_install_dir(os::PathStyle style) {
 }
 
 std::optional<std::string> next_to_lol_dir(const std::string& default_dir, os::PathStyle style) {
-  auto text = os::read_whole_file(game_list_path(style));
+  auto text = os::read_whole_file(game_list_path(style), kMostGameListBytes);
   if (!text)
     return std::nullopt;
   return next_to_lol_from_game_list(*text, default_dir, style);
@@ -100,7 +106,7 @@ std::optional<std::string> installed_dir() {
     return std::nullopt;
   std::vector<std::uint8_t> buffer(kFirstValueBuffer);
   os::RegistryQuery answer = key->query_value("", buffer);
-  while (answer.status == os::kErrorMoreData) {
+  while (answer.status == os::kErrorMoreData && answer.size <= kMostFolderValueBytes) {
     buffer.resize(answer.size);
     answer = key->query_value("", buffer);
   }

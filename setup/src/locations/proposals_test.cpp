@@ -1,20 +1,19 @@
 #include "setup/src/locations/proposals.h"
 
-#include <sys/resource.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/base/utf.h"
 #include "platform/os/registry.h"
+#include "tests/support/bounded_child.h"
 #include "tests/support/temp_dir.h"
 
 namespace kg::setup {
@@ -172,54 +171,96 @@ TEST_F(Proposals, InstalledFolderFromTheRegistry) {
   const std::string padded = product + std::string(1500, '/');
   set_installed(os::kRegSz, utf16(padded));
   EXPECT_EQ(installed_dir(), padded);
+
+  // A folder's path has at most 32,767 UTF-16 units: with its NUL, a value of 65,536 bytes is
+  // read, a longer one is not. The quotes around the folder are dropped as it is read.
+  const std::size_t quotes = 32767 - product.size();
+  const std::string quoted =
+      std::string(quotes / 2, '"') + product + std::string(quotes - quotes / 2, '"');
+  set_installed(os::kRegSz, utf16(quoted + std::string(1, '\0')));
+  EXPECT_EQ(installed_dir(), product);
+  set_installed(os::kRegSz, utf16(quoted + "\"" + std::string(1, '\0')));
+  EXPECT_EQ(installed_dir(), std::nullopt);
 }
 
-// A figure of this process's from /proc/self/status, in KiB ("VmHWM", "VmSize").
-long status_kib(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with(field + ":"))
-      return std::stol(line.substr(field.size() + 1));
-  }
-  return -1;
+// Runs setup_info in a child with a time limit and 512 MiB of room (bounded_child.h): the child
+// passes when `check` accepts the answer and the lookup grew the peak resident memory by 16 MiB
+// at most. Its exit code.
+int info_in_capped_child(const std::function<bool(const SetupInfo&)>& check) {
+  return testing::run_in_capped_child(
+      [&] {
+        std::optional<SetupInfo> info;
+        const long grown = testing::peak_memory_growth_kib([&] { info = setup_info(); });
+        std::fprintf(stderr, "the peak grew by %ld KiB\n", grown);
+        return grown >= 0 && grown <= (16 << 10) && check(*info) ? 0 : 1;
+      },
+      std::size_t{512} << 20);
 }
 
-// An installed-folder value far larger than any folder name (sparse files of 64 MiB and of
-// 4 GiB + 10 bytes): the lookup answers, a value that no 32-bit size can name is absent, and the
-// memory a lookup takes stays within the value read once and its text (about twice the value);
-// reading the file whole took more than that, and a value past 4 GiB crashed the lookup. Each
-// lookup runs in a child whose address space is capped, so that reading a value whole ends the
-// child instead of filling the machine's memory.
+// Installed-folder values far larger than any folder's path (sparse, of 64 MiB, of 1 GiB + 10
+// bytes, of 4 GiB - 2 bytes, in a file of 4 GiB + 2 bytes with its type, a size that 32 bits
+// still name, and of 4 GiB + 10 bytes): the lookup answers at once, the value is absent, and it
+// is never read. Growing the buffer to the value's size took memory in that size: a value of
+// 1 GiB or more ended the lookup for want of it, and outside a child it filled the machine's
+// memory for many seconds.
 TEST_F(Proposals, HugeInstalledFolderValuesAnswerWithinBoundedMemory) {
   set_installed(os::kRegSz, {0, 0});
   const fs::path value = root_.path() / "config/kesselgrint/registry/HKEY_CURRENT_USER" /
                          "Software/KesselGrint/KesselGrint/@";
-  struct Case {
-    off_t data;
-    long most_kib;  // growth of the peak resident memory the lookup may cause
+  for (const off_t data :
+       {off_t{64} << 20, (off_t{1} << 30) + 10, (off_t{1} << 32) - 2, (off_t{1} << 32) + 10}) {
+    ASSERT_EQ(::truncate(value.c_str(), 4 + data), 0);
+    const int code = info_in_capped_child([](const SetupInfo& info) { return !info.installed; });
+    EXPECT_EQ(code, 0) << "value of " << data << " bytes: " << testing::child_end_text(code);
+  }
+}
+
+// The game list's path begins with the ProgramData variable, so it can lead anywhere: a named
+// pipe there kept the lookup waiting for a writer for ever, and a link to /dev/zero or a sparse
+// file of 4 GiB filled the memory. None gives a proposal beside the game, and the other proposals
+// come at once all the same, as for a list past 1 MiB, far larger than any real one. A game list
+// on another file system than the default folder (/proc here) shows that the list is read where
+// it is a file.
+TEST_F(Proposals, AGameListThatCannotBeReadAnswersAtOnceWithTheOtherProposals) {
+  const std::string product = root_.mkdir("Apps/KesselGrint");
+  root_.write("Apps/KesselGrint/kesselgrint.exe");
+  set_installed(os::kRegSz, utf16(product));
+  const fs::path list = root_.path() / "programdata/Riot Games/RiotClientInstalls.json";
+  fs::create_directories(list.parent_path());
+  // A game list naming a game on /proc, padded with white space to `size` bytes.
+  const auto write_list = [&](std::size_t size) {
+    std::string text = game_list(R"("/proc/League of Legends/":"x")");
+    text.resize(size, ' ');
+    root_.write("programdata/Riot Games/RiotClientInstalls.json", text);
+    return true;
   };
-  for (const Case& c :
-       {Case{off_t{64} << 20, (2 * 64 + 16) << 10}, Case{(off_t{1} << 32) + 10, 16 << 10}}) {
-    ASSERT_EQ(::truncate(value.c_str(), 4 + c.data), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      const rlim_t cap = (static_cast<rlim_t>(status_kib("VmSize")) << 10) + (rlim_t{512} << 20);
-      const rlimit limit{cap, cap};
-      ::setrlimit(RLIMIT_AS, &limit);
-      // Writing 5 resets the peak to what is resident now.
-      std::ofstream("/proc/self/clear_refs") << "5";
-      const long before = status_kib("VmHWM");
-      const SetupInfo info = setup_info();
-      const long grown = status_kib("VmHWM") - before;
-      std::fprintf(stderr, "value of %lld bytes: the peak grew by %ld KiB\n",
-                   static_cast<long long>(c.data), grown);
-      std::_Exit(info.installed == std::nullopt && before > 0 && grown <= c.most_kib ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "value of " << c.data << " bytes, wait status " << status;
+  struct Case {
+    std::string what;
+    std::function<bool()> make;
+    std::optional<std::string> beside_game;
+  };
+  const std::vector<Case> cases = {
+      {"a game list of 1 MiB", [&] { return write_list(1 << 20); }, "/proc/KesselGrint"},
+      {"a game list of 1 MiB and a byte", [&] { return write_list((1 << 20) + 1); }, std::nullopt},
+      {"a named pipe", [&] { return ::mkfifo(list.c_str(), 0600) == 0; }, std::nullopt},
+      {"a link to /dev/zero", [&] { return ::symlink("/dev/zero", list.c_str()) == 0; },
+       std::nullopt},
+      {"a sparse file of 4 GiB",
+       [&] {
+         root_.write("programdata/Riot Games/RiotClientInstalls.json");
+         return ::truncate(list.c_str(), off_t{4} << 30) == 0;
+       },
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    fs::remove(list);
+    ASSERT_TRUE(c.make()) << c.what;
+    const int code = info_in_capped_child([&](const SetupInfo& info) {
+      return info.installed == product && info.system.path == default_install_dir() &&
+             (info.next_to_lol ? std::optional(info.next_to_lol->path) : std::nullopt) ==
+                 c.beside_game;
+    });
+    EXPECT_EQ(code, 0) << c.what << ": " << testing::child_end_text(code);
   }
 }
 
