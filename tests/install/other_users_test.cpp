@@ -48,9 +48,7 @@ using testing::kInstallerPath;
 class OtherUsers : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::geteuid() != 0)
-      GTEST_SKIP() << "only root makes processes of two users";
-    if (const std::optional<std::string> reason = home_.why_unreachable())
+    if (const std::optional<std::string> reason = home_.why_two_users_cannot_act())
       GTEST_SKIP() << *reason;
     fs::permissions(shared_.path(), fs::perms::all | fs::perms::sticky_bit);
     signature_ = testing::publish_signed_installer(site_, KG_FAKE_INSTALLER);

@@ -40,4 +40,10 @@ std::optional<std::string> UnprivilegedTempDir::why_unreachable() const {
          ", /tmp, /var/tmp and /dev/shm";
 }
 
+std::optional<std::string> UnprivilegedTempDir::why_two_users_cannot_act() const {
+  if (::geteuid() != 0)
+    return "only root makes files and processes of other users";
+  return why_unreachable();
+}
+
 }  // namespace kg::testing

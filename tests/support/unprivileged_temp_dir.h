@@ -22,6 +22,10 @@ class UnprivilegedTempDir : public TempDir {
   // Why the unprivileged user cannot reach the folder; nullopt when it can.
   std::optional<std::string> why_unreachable() const;
 
+  // Why a test cannot act here as the unprivileged user and a second user (files and processes
+  // of users other than the test's own need root): the same, or that the test is not root.
+  std::optional<std::string> why_two_users_cannot_act() const;
+
  private:
   explicit UnprivilegedTempDir(const std::optional<std::filesystem::path>& parent);
 

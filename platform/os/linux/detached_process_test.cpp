@@ -87,10 +87,8 @@ TEST(Process, StartErrors) {
 // beside it (as anyone can in /tmp), and the name is looked for on PATH. A copy of a probe
 // program in a folder of each kind, run as the unprivileged user, tells where it finds "tool".
 TEST(Process, OwnFolderOnlyWhereNoOtherUserCanWriteIt) {
-  if (::geteuid() != 0)
-    GTEST_SKIP() << "making files of other users needs root";
   const testing::UnprivilegedTempDir place;
-  if (const std::optional<std::string> reason = place.why_unreachable())
+  if (const std::optional<std::string> reason = place.why_two_users_cannot_act())
     GTEST_SKIP() << *reason;
   constexpr uid_t kUser = testing::kUnprivilegedUser;
   constexpr uid_t kOtherUser = testing::kUnprivilegedUser - 1;
@@ -157,10 +155,8 @@ TEST(Process, OwnFolderOnlyWhereNoOtherUserCanWriteIt) {
 // is never found. The probe runs as the unprivileged user in a shared folder (root's, 1777) where
 // the other user has put "tool" and "bin/tool".
 TEST(Process, OnlyAbsolutePathEntriesAreSearched) {
-  if (::geteuid() != 0)
-    GTEST_SKIP() << "making files of other users needs root";
   const testing::UnprivilegedTempDir place;
-  if (const std::optional<std::string> reason = place.why_unreachable())
+  if (const std::optional<std::string> reason = place.why_two_users_cannot_act())
     GTEST_SKIP() << *reason;
   constexpr uid_t kUser = testing::kUnprivilegedUser;
   const fs::path probe = place.path() / "own" / "probe";

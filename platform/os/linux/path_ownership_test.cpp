@@ -23,9 +23,7 @@ using testing::kUnprivilegedUser;
 class AnotherUserHolds : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::geteuid() != 0)
-      GTEST_SKIP() << "only root makes files of two users";
-    if (const std::optional<std::string> reason = place_.why_unreachable())
+    if (const std::optional<std::string> reason = place_.why_two_users_cannot_act())
       GTEST_SKIP() << *reason;
     folder("mine", kUnprivilegedUser, 0755);
     folder("roots", 0, 0755);

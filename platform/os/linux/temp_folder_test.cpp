@@ -104,10 +104,8 @@ TEST(UserTempFolder, ANameTakenByAnotherIsNeverUsed) {
 // user's folder at the name removed first, as a cleaner of /tmp removes it: every claim gets a
 // private folder of the user's own.
 TEST(UserTempFolder, ANameAnotherUserKeepsChangingNeverFailsAClaim) {
-  if (::geteuid() != 0)
-    GTEST_SKIP() << "only root makes processes of two users";
   testing::UnprivilegedTempDir shared;
-  if (const std::optional<std::string> reason = shared.why_unreachable())
+  if (const std::optional<std::string> reason = shared.why_two_users_cannot_act())
     GTEST_SKIP() << *reason;
   fs::permissions(shared.path(), fs::perms::all | fs::perms::sticky_bit);
   testing::ScopedEnv env;

@@ -32,9 +32,7 @@ using nlohmann::json;
 class SharedGamesDrive : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::geteuid() != 0)
-      GTEST_SKIP() << "only root makes processes of two users";
-    if (const std::optional<std::string> reason = home_.why_unreachable())
+    if (const std::optional<std::string> reason = home_.why_two_users_cannot_act())
       GTEST_SKIP() << *reason;
     fs::permissions(home_.mkdir("games"), fs::perms::all);
     home_.mkdir("games/League of Legends");
