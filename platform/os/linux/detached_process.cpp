@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/os/detached_process.h"
+#include "platform/os/linux/ownership.h"
 #include "platform/os/linux/reaped_child.h"
 #include "platform/os/linux/spawn.h"
 #include "platform/os/linux/system_path.h"
@@ -24,8 +25,7 @@ bool is_executable_file(const std::filesystem::path& path) {
 // one of the two and neither its group nor others may write it. A folder with the sticky bit is
 // a shared one (as /tmp is) and counts as open to others whatever its other bits say.
 bool written_only_by_root_or_user(const struct stat& info) {
-  const bool owner = info.st_uid == 0 || info.st_uid == ::geteuid();
-  return owner && (info.st_mode & (S_IWGRP | S_IWOTH | S_ISVTX)) == 0;
+  return !of_another_user(info) && (info.st_mode & (S_IWGRP | S_IWOTH | S_ISVTX)) == 0;
 }
 
 // The executable file `name` in the folder of this program's executable, where that folder and
